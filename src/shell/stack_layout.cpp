@@ -78,7 +78,11 @@ void StackLayout::setGeometry(const QRect& rect)
         const QSize natural = slot.item->sizeHint();
         top += slot.margin;
         const int left = rect.left() + (rect.width() - natural.width()) / 2;
-        slot.item->setGeometry(QRect(QPoint(left, top), natural));
+        // Set on the widget itself: QWidgetItem would trim a widget wider than the window.
+        if (QWidget* widget = slot.item->widget())
+            widget->setGeometry(QRect(QPoint(left, top), natural));
+        else
+            slot.item->setGeometry(QRect(QPoint(left, top), natural));
         top += natural.height() + slot.margin;
     }
 }

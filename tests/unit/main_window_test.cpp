@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+#include "shell/main_window.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+QRgb pixel(QWidget* widget, QPoint at)
+{
+    return widget->grab().toImage().pixel(at) & 0xffffff;
+}
+
+int centred_left(const QWidget* child)
+{
+    return (child->parentWidget()->width() - child->width()) / 2;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> window;
+    QLabel* heading = nullptr;
+    QPushButton* button = nullptr;
+
+private slots:
+    void init()
+    {
+        window = shell::make_main_window();
+        heading = window->findChild<QLabel*>(QStringLiteral("heading"));
+        button = window->findChild<QPushButton*>(QStringLiteral("generate_button"));
+        QVERIFY(heading && button);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup() { window.reset(); }
+
+    void starts_titled_at_its_size()
+    {
+        QCOMPARE(window->windowTitle(), QStringLiteral("Password Generator"));
+        QCOMPARE(window->size(), QSize(500, 350));
+        QCOMPARE(heading->text(), QStringLiteral("Password Generator"));
+        QCOMPARE(button->text(), QStringLiteral("Generate Password"));
+    }
+
+    void keeps_its_stack_when_resized_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("as opened") << QSize(500, 350);
+        QTest::newRow("larger") << QSize(900, 700);
+        QTest::newRow("smaller") << QSize(320, 160);
+        QTest::newRow("narrower than the heading") << QSize(150, 100);
+    }
+
+    // 20 pixels, the heading, 30 pixels, the button; both at their natural sizes, centred.
+    void keeps_its_stack_when_resized()
+    {
+        QFETCH(QSize, size);
+        window->resize(size);
+        QTRY_COMPARE(window->size(), size);
+        QTRY_COMPARE(heading->geometry().top(), 20);
+        QCOMPARE(heading->size(), heading->sizeHint());
+        QCOMPARE(heading->x(), centred_left(heading));
+        QCOMPARE(button->y(), heading->geometry().bottom() + 1 + 30);
+        QCOMPARE(button->size(), button->sizeHint());
+        QCOMPARE(button->x(), centred_left(button));
+    }
+
+    // More banners than fit must neither squeeze the stack nor grow the window.
+    void overflowing_banners_are_cut_off_at_the_bottom()
+    {
+        QList<QLabel*> banners;
+        for (int i = 0; i < 25; ++i) {
+            banners << new QLabel(QStringLiteral("GRUX OVERLOAD ACTIVATED"), window.get());
+            window->layout()->addWidget(banners.last());
+        }
+        QTRY_VERIFY(banners.last()->isVisible());
+        QTRY_COMPARE(banners.first()->y(), button->geometry().bottom() + 1 + 10);
+        for (qsizetype i = 1; i < banners.size(); ++i) {
+            QCOMPARE(banners[i]->y(), banners[i - 1]->geometry().bottom() + 1);
+            QCOMPARE(banners[i]->size(), banners[i]->sizeHint());
+        }
+        QVERIFY(banners.last()->y() > window->height());
+        QCOMPARE(heading->size(), heading->sizeHint());
+        QCOMPARE(button->size(), button->sizeHint());
+        QCOMPARE(window->size(), QSize(500, 350));
+    }
+
+    void draws_its_colours()
+    {
+        QCOMPARE(pixel(window.get(), {2, 2}), QRgb(0x121212));
+        QCOMPARE(pixel(window.get(), {2, window->height() - 3}), QRgb(0x121212));
+        QCOMPARE(pixel(heading, {0, 0}), QRgb(0x121212));
+        const QImage text = heading->grab().toImage();
+        bool white = false;
+        for (int x = 0; x < text.width() && !white; ++x)
+            white = (text.pixel(x, text.height() / 2) & 0xffffff) == 0xffffff;
+        QVERIFY2(white, "the heading shows no white text");
+    }
+
+    // Flat: the fill reaches the corner pixel, so no frame or bevel is drawn around it.
+    void button_is_flat_and_lightens_while_pressed_data()
+    {
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<QRgb>("fill");
+        QTest::newRow("released") << false << QRgb(0x333333);
+        QTest::newRow("pressed") << true << QRgb(0x555555);
+    }
+
+    void button_is_flat_and_lightens_while_pressed()
+    {
+        QFETCH(bool, down);
+        QFETCH(QRgb, fill);
+        button->setDown(down);
+        QCOMPARE(pixel(button, {0, 0}), fill);
+        QCOMPARE(pixel(button, {button->width() - 1, button->height() - 1}), fill);
+        QCOMPARE(pixel(button, {button->width() / 2, 1}), fill);
+    }
+
+    // The inner spacing: 10 pixels left and right of the text, 5 above and below.
+    void button_pads_its_text()
+    {
+        const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+        QCOMPARE(button->sizeHint(), text + QSize(20, 10));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
