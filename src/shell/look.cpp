@@ -61,6 +61,7 @@ void centre(QWidget& window, QWidget* child)
 {
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetNoConstraint); // the window keeps its given size
     layout->addWidget(child, 0, Qt::AlignCenter);
 }
 

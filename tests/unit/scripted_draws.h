@@ -23,6 +23,10 @@ public:
         std::string pool(generation::letters);
         for (std::size_t i = 0; i < password.size(); ++i) {
             const std::size_t at = pool.find(password[i], i);
+            if (at == std::string::npos) { // not in the alphabet, or repeated
+                misused_ = true;
+                return;
+            }
             queue_.push_back(at - i);
             std::swap(pool[i], pool[at]);
         }
