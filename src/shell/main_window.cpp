@@ -59,7 +59,7 @@ std::unique_ptr<QWidget> make_main_window(generation::UniformDraw draw)
     window->installEventFilter(new EndOnClose(window.get()));
 
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), window.get());
-    QObject::connect(quit, &QShortcut::activated, [] { close_app(); });
+    QObject::connect(quit, &QShortcut::activated, quit, &close_app);
 
     auto* stack = new StackLayout(window.get());
     QLabel* heading = make_label(QStringLiteral("Password Generator"), Qt::white, background,
