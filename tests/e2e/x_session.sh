@@ -59,13 +59,15 @@ start_app() {
 }
 
 # wait_for_window REGEX: prints the id of the program's first visible window whose title matches.
+# Without --all, xdotool takes a window that meets any one of --pid and --name.
 wait_for_window() {
-    timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" --name "$1" 2>/dev/null | head -1
+    timeout 20 xdotool search --sync --all --onlyvisible --pid "$app_pid" --name "$1" 2>/dev/null |
+        head -1
 }
 
 # count_windows REGEX: how many visible windows of the program have a title matching REGEX.
 count_windows() {
-    { xdotool search --onlyvisible --pid "$app_pid" --name "$1" 2>/dev/null || true; } | wc -l
+    { xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" 2>/dev/null || true; } | wc -l
 }
 
 # Presses the "Generate Password" button with the pointer, as a person would.
