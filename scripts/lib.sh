@@ -7,10 +7,11 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Installs whatever of scripts/packages.txt is missing; asks apt only when something is.
+# install_packages [LIST]: installs whatever of LIST (scripts/packages.txt by default) is missing;
+# asks apt only when something is.
 install_packages() {
     local wanted missing=()
-    mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$repo/scripts/packages.txt")
+    mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "${1:-$repo/scripts/packages.txt}")
     for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
             missing+=("$package")

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+#include "process.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sched.h>
+#include <sstream>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace bench {
+
+namespace {
+
+std::string proc_file(pid_t pid, const char* name)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    if (!file)
+        throw std::runtime_error("process " + std::to_string(pid) + " is gone");
+    return text.str();
+}
+
+} // namespace
+
+pid_t launch(const std::string& program)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The bench itself may run ahead of everything else; the program runs as any other would.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSCHEDULER);
+    posix_spawnattr_setschedpolicy(&attributes, SCHED_OTHER);
+    const sched_param ordinary{0};
+    posix_spawnattr_setschedparam(&attributes, &ordinary);
+    char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = 0;
+    const int failure =
+        posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failure)
+        throw std::runtime_error("cannot start " + program);
+    return pid;
+}
+
+void end(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+long status_value(pid_t pid, const std::string& name)
+{
+    std::istringstream status(proc_file(pid, "status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(name + ":", 0) == 0)
+            return std::stol(line.substr(name.size() + 1));
+    }
+    throw std::runtime_error("no " + name + " in /proc/" + std::to_string(pid) + "/status");
+}
+
+long cpu_ticks(pid_t pid)
+{
+    // The command name in parentheses may hold spaces; the fields after it are plain numbers.
+    const std::string stat = proc_file(pid, "stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 14; ++i) // state (3) to cmajflt (13)
+        fields >> field;
+    long user = 0;
+    long system = 0;
+    fields >> user >> system;
+    return user + system;
+}
+
+long context_switches(pid_t pid)
+{
+    return status_value(pid, "voluntary_ctxt_switches") +
+           status_value(pid, "nonvoluntary_ctxt_switches");
+}
+
+} // namespace bench

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// The measured process: started and ended by the bench, its costs read from /proc.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace bench {
+
+// Starts `program` without arguments, its standard output and error on /dev/null.
+pid_t launch(const std::string& program);
+
+// Ends a process started by launch() and waits for it.
+void end(pid_t pid);
+
+// The number on the "Name:" line of /proc/PID/status: VmHWM in KiB, for instance.
+long status_value(pid_t pid, const std::string& name);
+
+// CPU time spent so far, user and system, in clock ticks.
+long cpu_ticks(pid_t pid);
+
+// Times the process has been put to sleep or preempted so far: each wake-up counts once.
+long context_switches(pid_t pid);
+
+} // namespace bench

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+// Measures the program from beside it, as a separate X client on the same server; prints rows of
+// a Markdown table. Expects a 24-bit screen of its own.
+#include "figures.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <sched.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const auto is = [&](const char* figure, std::size_t count = 4) {
+        return arguments.size() == count && arguments[0] == figure;
+    };
+    // Events are stamped as they are read: the bench must run the moment they arrive, ahead of the
+    // program, the X server and whatever else keeps the machine busy. The program runs as usual.
+    const sched_param first_in_line{1};
+    if (sched_setscheduler(0, SCHED_FIFO, &first_in_line) != 0)
+        std::cerr << "window-bench: no real-time priority (" << std::strerror(errno)
+                  << "), event times may lag on a busy machine\n";
+    try {
+        if (is("start-up", 5))
+            bench::start_up_figures(arguments[1], arguments[2], arguments[3],
+                                    std::stoi(arguments[4]));
+        else if (is("presses"))
+            bench::press_figures(arguments[1], std::stoi(arguments[2]), std::stoi(arguments[3]));
+        else if (is("overloads"))
+            bench::overload_figures(arguments[1], std::stoi(arguments[2]), arguments[3]);
+        else if (is("idle"))
+            bench::idle_figures(arguments[1], std::stoi(arguments[2]),
+                                std::chrono::seconds(std::stoi(arguments[3])));
+        else {
+            std::cerr << "usage: window-bench start-up PROGRAM QT_FLOOR X_FLOOR RUNS\n"
+                         "       window-bench presses PROGRAM RUNS PRESSES\n"
+                         "       window-bench overloads PROGRAM OVERLOADS SETTING\n"
+                         "       window-bench idle PROGRAM INSTANCES SECONDS\n";
+            return 2;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "window-bench: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
