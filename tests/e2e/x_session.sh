@@ -9,6 +9,8 @@ e2e_tmp=$(mktemp -d)
 app_pid=
 
 e2e_cleanup() {
+    # A program that has ended may have left its number to another process.
+    [ -s "$e2e_tmp/app_status" ] || app_pid=
     for pid in ${app_pid:-} "${e2e_pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
@@ -48,13 +50,27 @@ start_x_session() {
     fail "openbox did not start: $(cat "$e2e_tmp/openbox.log")"
 }
 
-# start_app BINARY: starts the program with its output in $app_out and $app_err; sets app_pid and
-# main_window once the main window is visible.
+# start_app BINARY [ARGUMENT...]: starts the program with its output in $app_out and $app_err;
+# sets app_pid and main_window once the main window is visible.
+# A subshell waits for the program and keeps its status for wait_for_exit, which callers run as
+# $(wait_for_exit): a command substitution cannot wait for a process of its parent shell.
 start_app() {
     app_out="$e2e_tmp/stdout"
     app_err="$e2e_tmp/stderr"
-    "$1" >"$app_out" 2>"$app_err" &
-    app_pid=$!
+    rm -f "$e2e_tmp/app_pid" "$e2e_tmp/app_status"
+    (
+        "$@" >"$app_out" 2>"$app_err" &
+        echo $! >"$e2e_tmp/app_pid"
+        status=0
+        wait $! || status=$?
+        echo "$status" >"$e2e_tmp/app_status"
+    ) &
+    e2e_pids+=($!)
+    for _ in $(seq 100); do
+        [ -s "$e2e_tmp/app_pid" ] && break
+        sleep 0.01
+    done
+    app_pid=$(cat "$e2e_tmp/app_pid")
     main_window=$(wait_for_window "^Password Generator$") || fail "the main window did not show"
 }
 
@@ -80,14 +96,12 @@ focus_main_window() {
     xdotool windowactivate --sync "$main_window"
 }
 
-# wait_for_exit [SECONDS]: waits for the program to end; prints its exit status.
+# wait_for_exit [SECONDS]: waits for the program started by start_app to end; prints its exit
+# status, or "still running".
 wait_for_exit() {
-    local status
     for _ in $(seq $((${1:-10} * 10))); do
-        if ! kill -0 "$app_pid" 2>/dev/null; then
-            wait "$app_pid" && status=0 || status=$?
-            app_pid=
-            echo "$status"
+        if [ -s "$e2e_tmp/app_status" ]; then
+            cat "$e2e_tmp/app_status"
             return 0
         fi
         sleep 0.1
