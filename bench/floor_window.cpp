@@ -11,8 +11,8 @@ int main()
         return 1;
     const int screen = DefaultScreen(display);
     // Pixel values are 0xRRGGBB on the bench's 24-bit TrueColor screen.
-    const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 500, 350,
-                                              0, 0, 0x121212);
+    const Window window =
+        XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 500, 350, 0, 0, 0x121212);
     XStoreName(display, window, "Password Generator");
     XSelectInput(display, window, ExposureMask);
     XMapWindow(display, window);

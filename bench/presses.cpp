@@ -84,7 +84,8 @@ bool press(XWatch& watch, Samples& samples)
 
     // Closed as a user would, so that the next press starts from the main window alone.
     watch.request_close(shown[*popup].id);
-    if (!watch.wait_until([&] { return shown[*popup].gone.has_value(); }, Clock::now() + press_bound))
+    if (!watch.wait_until([&] { return shown[*popup].gone.has_value(); },
+                          Clock::now() + press_bound))
         throw std::runtime_error("the empty pop-up of an overload did not close");
     return true;
 }

@@ -58,8 +58,8 @@ void start_up_figures(const std::string& program, const std::string& qt_floor,
     for (const Contender& contender : contenders) {
         print_row(contender.name + " start-up: launch to main window mapped",
                   summarise(contender.mapped), "ms", 1);
-        print_row(contender.name + " start-up: launch to heading drawn",
-                  summarise(contender.drawn), "ms", 1);
+        print_row(contender.name + " start-up: launch to heading drawn", summarise(contender.drawn),
+                  "ms", 1);
     }
     const double program_median = summarise(contenders[0].drawn).median;
     const double to_qt = program_median / summarise(contenders[1].drawn).median;

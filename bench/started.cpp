@@ -37,8 +37,8 @@ Started start(XWatch& watch, const std::string& program)
     // Polled often: the figure is only as fine as this.
     if (!watch.wait_until(
             [&] {
-                return watch.shows_text(shown.id, 0, heading_top, main_width, heading_height,
-                                        white, main_background);
+                return watch.shows_text(shown.id, 0, heading_top, main_width, heading_height, white,
+                                        main_background);
             },
             deadline, 500us))
         throw std::runtime_error(program + " drew no heading");

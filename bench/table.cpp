@@ -21,9 +21,10 @@ Summary summarise(std::vector<double> samples)
 void print_row(const std::string& figure, const Summary& summary, const std::string& unit,
                int decimals, const std::string& goal, std::optional<bool> met)
 {
-    std::printf("| %s | %.*f %s | %.*f – %.*f %s | %zu | %s | %s |\n", figure.c_str(), decimals,
-                summary.median, unit.c_str(), decimals, summary.min, decimals, summary.max,
-                unit.c_str(), summary.count, goal.c_str(), met ? (*met ? "yes" : "**no**") : "");
+    const std::string suffix = unit.empty() ? "" : " " + unit;
+    std::printf("| %s | %.*f%s | %.*f – %.*f%s | %zu | %s | %s |\n", figure.c_str(), decimals,
+                summary.median, suffix.c_str(), decimals, summary.min, decimals, summary.max,
+                suffix.c_str(), summary.count, goal.c_str(), met ? (*met ? "yes" : "**no**") : "");
     std::fflush(stdout);
 }
 

@@ -19,12 +19,12 @@ struct Summary {
 
 Summary summarise(std::vector<double> samples);
 
-// Prints "| figure | median | range | count | goal | met |"; an empty goal leaves the last two blank.
+// Prints "| figure | median | range | count | goal | met |"; an empty goal leaves the last two
+// blank.
 void print_row(const std::string& figure, const Summary& summary, const std::string& unit,
                int decimals, const std::string& goal = {}, std::optional<bool> met = std::nullopt);
 
-template <class Duration>
-double milliseconds(Duration duration)
+template <class Duration> double milliseconds(Duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
 }

@@ -73,7 +73,8 @@ bool XWatch::wait_until(const std::function<bool()>& done, Clock::time_point dea
             return false;
         const auto nap = std::chrono::duration_cast<std::chrono::nanoseconds>(
             std::min<Clock::duration>(deadline - now, recheck));
-        const timespec timeout{time_t(nap.count() / 1'000'000'000), long(nap.count() % 1'000'000'000)};
+        const timespec timeout{time_t(nap.count() / 1'000'000'000),
+                               long(nap.count() % 1'000'000'000)};
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
         ppoll(&connection, 1, &timeout, nullptr);
     }
@@ -97,8 +98,8 @@ std::optional<std::size_t> XWatch::find(const std::string& title, std::size_t fr
 bool XWatch::shows_text(Window window, int x, int y, int width, int height, unsigned long ink,
                         unsigned long paper)
 {
-    XImage* image = XGetImage(display_, window, x, y, unsigned(width), unsigned(height), AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(display_, window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (!image)
         return false;
     bool inked = false;
