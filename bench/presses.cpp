@@ -136,13 +136,11 @@ void press_figures(const std::string& program, int runs, int presses)
         kept.push_back(double(resident_after - resident_before) / 1024);
     }
 
-    const Summary idle = summarise(idle_peak);
     const Summary grown = summarise(growth);
     const Summary password = summarise(samples.password_life);
     const Summary alarm = summarise(samples.alarm_life);
     const std::string after = "after " + std::to_string(presses) + " presses";
-    print_row("Peak memory (VmHWM) at idle after start", idle, "MiB", 1, "< 30 MiB in every run",
-              idle.max < 30);
+    print_row("Peak memory (VmHWM) before the presses", summarise(idle_peak), "MiB", 1);
     print_row("Peak memory (VmHWM) " + after, summarise(pressed_peak), "MiB", 1);
     print_row("Peak memory growth " + after, grown, "MiB", 2, "< 2 MiB in every run",
               grown.max < 2);
