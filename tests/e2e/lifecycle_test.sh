@@ -18,12 +18,6 @@ echo "ok: without a display"
 
 start_x_session
 
-# holds BANDS BAND: some band of BANDS reaches beyond BAND on every side.
-holds() {
-    awk -v inner="$2" 'BEGIN { split(inner, i, " ") }
-        $1 < i[1] && $2 > i[2] && $3 < i[3] && $4 > i[4] { found = 1 } END { exit !found }' <<<"$1"
-}
-
 # looks_at_rest BUTTON_COLOUR: the main window as built, and nothing else on it: #121212 in every
 # row from edge to edge, the white heading and below it the white label on a button of this colour.
 looks_at_rest() {

@@ -119,6 +119,12 @@ bands() {
     "$COLOUR_ROWS" "$1" "$2"
 }
 
+# holds BANDS BAND: some band of BANDS reaches beyond BAND on every side.
+holds() {
+    awk -v inner="$2" 'BEGIN { split(inner, i, " ") }
+        $1 < i[1] && $2 > i[2] && $3 < i[3] && $4 > i[4] { found = 1 } END { exit !found }' <<<"$1"
+}
+
 # hex_id ID: a window id as window_log writes it.
 hex_id() {
     printf '0x%x' "$1"

@@ -59,6 +59,7 @@ start_app() {
     app_err="$e2e_tmp/stderr"
     rm -f "$e2e_tmp/app_pid" "$e2e_tmp/app_status"
     (
+        trap - EXIT
         "$@" >"$app_out" 2>"$app_err" &
         echo $! >"$e2e_tmp/app_pid"
         status=0
