@@ -26,9 +26,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 # The same test in another build directory would install and purge the same package meanwhile.
-exec 9>"/run/lock/$package-deb-test"
+exec 9>"/tmp/$package-deb-test.lock"
 flock -w 300 9 || fail "another run of this test held the lock for five minutes"
 
 cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
