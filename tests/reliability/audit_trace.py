@@ -33,7 +33,9 @@ def calls(lines):
     """(pid, name, arguments, result) of each call, with interrupted calls joined up again."""
     pending = {}
     for line in lines:
+        # strace pads the process id to a width, so the separator is one space or more.
         pid, _, rest = line.partition(" ")
+        rest = rest.lstrip(" ")
         if rest.endswith("<unfinished ...>"):
             pending[pid] = rest[: -len("<unfinished ...>")].rstrip()
             continue

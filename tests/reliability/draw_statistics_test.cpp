@@ -81,8 +81,8 @@ private slots:
     void characters_are_uniform()
     {
         const double p = double(pw_length) / double(alphabet);
-        const double statistic = chi_square(anywhere, passwords * p) *
-                                 double(alphabet - 1) / (double(alphabet) * (1 - p));
+        const double statistic = chi_square(anywhere, passwords * p) * double(alphabet - 1) /
+                                 (double(alphabet) * (1 - p));
         QVERIFY2(statistic < chi_square_93_critical, figure(statistic));
     }
 

@@ -6,10 +6,14 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QWidget>
+#include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -19,11 +23,13 @@ constexpr int actions = 1000;
 constexpr int warm_up = 100;
 // One action in fifty overloads; the user closes each empty pop-up when its alarms are gone.
 constexpr int overload_every = 50;
-// Twenty more banners take a few kilobytes; a leaked pop-up would take 200 KiB per action.
+// Eighteen more banners take a few kilobytes; a leaked pop-up would take 200 KiB per action.
 constexpr long growth_bound_kib = 4096;
 
 long resident_kib()
 {
+    // Freed memory that the allocator still holds would make the figure depend on its history.
+    malloc_trim(0);
     std::ifstream status("/proc/self/status");
     std::string field;
     long kib = 0;
@@ -43,6 +49,41 @@ generation::UniformDraw scripted_source()
         return rolls % overload_every == 0 ? 5 : std::size_t(rolls % 5);
     };
 }
+
+// Sends standard output to a file for as long as it lives.
+class CapturedOutput {
+public:
+    CapturedOutput()
+    {
+        file_.open();
+        std::fflush(stdout);
+        dup2(file_.handle(), STDOUT_FILENO);
+    }
+    ~CapturedOutput() { restore(); }
+    CapturedOutput(const CapturedOutput&) = delete;
+    CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+    QByteArray text()
+    {
+        restore();
+        file_.seek(0);
+        return file_.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+
+    QTemporaryFile file_;
+    int saved_ = dup(STDOUT_FILENO);
+};
 
 } // namespace
 
@@ -69,6 +110,7 @@ private slots:
 
         qsizetype children = 0;
         long resident = 0;
+        CapturedOutput output;
         for (int action = 1; action <= actions; ++action) {
             button->click();
             if (action % overload_every == 0 || action == warm_up)
@@ -80,6 +122,7 @@ private slots:
             }
         }
         QVERIFY(QTest::qWaitFor(only_main_window_left, 20000));
+        QCOMPARE(output.text(), QByteArray("GRUX!\n").repeated(actions / overload_every));
 
         // One banner more for each overload after the warm-up, nothing else.
         QCOMPARE(window->findChildren<QObject*>().size(),

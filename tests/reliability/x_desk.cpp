@@ -33,10 +33,9 @@ std::string title_of(Display* display, Window window)
         unsigned long count = 0;
         unsigned long left = 0;
         unsigned char* data = nullptr;
-        const int status =
-            XGetWindowProperty(display, window, name, 0, 256, False,
-                               name == XA_WM_NAME ? AnyPropertyType : utf8, &type, &format, &count,
-                               &left, &data);
+        const int status = XGetWindowProperty(display, window, name, 0, 256, False,
+                                              name == XA_WM_NAME ? AnyPropertyType : utf8, &type,
+                                              &format, &count, &left, &data);
         if (status != Success || data == nullptr)
             continue;
         std::string text(reinterpret_cast<const char*>(data), format == 8 ? count : 0);
@@ -315,8 +314,8 @@ void Desk::close(Window window)
 void Desk::resize_main(int width, int height)
 {
     // Width and height given (bits 10 and 11), on the user's behalf (2 << 12).
-    send_to_window_manager(main_, "_NET_MOVERESIZE_WINDOW", (1 << 10) | (1 << 11) | (2 << 12), 0,
-                           0, width, height);
+    send_to_window_manager(main_, "_NET_MOVERESIZE_WINDOW", (1 << 10) | (1 << 11) | (2 << 12), 0, 0,
+                           width, height);
 }
 
 void Desk::send_to_window_manager(Window window, const char* message, long a, long b, long c,

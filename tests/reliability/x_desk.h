@@ -20,7 +20,8 @@ inline constexpr int alarms_per_overload = 30;
 
 class Desk {
 public:
-    // `main_window` is the program's main window; `app_stdout` the file its standard output goes to.
+    // `main_window` is the program's main window; `app_stdout` the file its standard output goes
+    // to.
     Desk(Window main_window, std::string app_stdout);
     ~Desk();
     Desk(const Desk&) = delete;
@@ -38,7 +39,8 @@ public:
     int popups_opened() const { return popups_opened_; }
     // Mapped windows titled `title`.
     std::vector<Window> shown(const std::string& title) const;
-    // Viewable windows titled `title`, found by walking the window tree now rather than from events.
+    // Viewable windows titled `title`, found by walking the window tree now rather than from
+    // events.
     int viewable_now(const std::string& title) const;
     std::string main_title() const { return windows_.at(main_).title; }
     // True when no alarm window has been opened, shown or closed for `span`.

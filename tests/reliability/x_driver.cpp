@@ -111,12 +111,21 @@ void monkey(Desk& desk)
     };
     // Control+Shift+Q is bound to nothing and must not quit; keys bound by the window manager
     // (with Alt or the logo key) are left out, and Control+q is never pressed.
-    const std::vector<std::vector<std::string>> stray_keys{
-        {"Control_L", "Shift_L", "q"}, {"Control_L", "Shift_L", "q"}, {"q"}, {"Shift_L", "q"},
-        {"a"},      {"space"},  {"Return"}, {"Escape"}, {"Tab"},      {"Control_L", "w"}};
+    const std::vector<std::vector<std::string>> stray_keys{{"Control_L", "Shift_L", "q"},
+                                                           {"Control_L", "Shift_L", "q"},
+                                                           {"q"},
+                                                           {"Shift_L", "q"},
+                                                           {"a"},
+                                                           {"space"},
+                                                           {"Return"},
+                                                           {"Escape"},
+                                                           {"Tab"},
+                                                           {"Control_L", "w"}};
 
     long long presses = 0;
     long long clicks = 0;
+    int lines_seen = 0;
+    long long nested = 0;
     long long presses_in_overload = 0;
     long long closes = 0;
     long long resizes = 0;
@@ -130,14 +139,16 @@ void monkey(Desk& desk)
             ++presses;
             clicks += desk.press_button(300ms);
         } else if (roll < 65) {
-            // Any alarm window; only empty pop-ups, so that the count of those left adds up.
-            const std::vector<Window> alarms = desk.shown(alarm_title);
-            const std::vector<Window> empty = empty_popups(desk);
-            if (!alarms.empty() || !empty.empty()) {
-                const std::size_t at = pick(alarms.size() + empty.size());
-                const bool popup = at >= alarms.size();
-                const Window window = popup ? empty[at - alarms.size()] : alarms[at];
-                if (popup)
+            // An alarm window while they flash; otherwise, once they are gone, an empty pop-up (a
+            // password pop-up is left alone, so that the count of those left adds up).
+            std::vector<Window> open = desk.shown(alarm_title);
+            const bool popups =
+                open.empty() && desk.wait_until([&] { return desk.calm_for(empty_popup_age); }, 2s);
+            if (popups)
+                open = empty_popups(desk);
+            if (!open.empty()) {
+                const Window window = open[pick(open.size())];
+                if (popups)
                     closed_popups.insert(window);
                 desk.close(window);
                 ++closes;
@@ -153,6 +164,10 @@ void monkey(Desk& desk)
             desk.pump(milliseconds(std::uniform_int_distribution(100, 600)(random)));
         }
         desk.pump(milliseconds(std::uniform_int_distribution(0, 30)(random)));
+        // An overload that began before the earlier ones had opened all their alarm windows ran
+        // nested in them; seen at this pace, a lower bound.
+        for (const int lines = desk.output_lines(); lines_seen < lines; ++lines_seen)
+            nested += desk.alarms_opened() < alarms_per_overload * lines_seen;
     }
     settle(desk);
 
@@ -185,6 +200,7 @@ void monkey(Desk& desk)
     report("resizes", resizes);
     report("stray_keys", keys);
     report("overloads", overloads);
+    report("nested_overloads_seen", nested);
     report("empty_popups_left", (long long)left);
 }
 
@@ -213,9 +229,8 @@ void quit_in_nested_overload(Desk& desk)
         if (!press(desk))
             continue;
         const Window popup = desk.newest_popup();
-        require(desk.wait_until(
-                    [&] { return !desk.exists(popup) || desk.output_lines() > lines; },
-                    response_bound),
+        require(desk.wait_until([&] { return !desk.exists(popup) || desk.output_lines() > lines; },
+                                response_bound),
                 "a pop-up neither closed itself nor came with an overload");
         desk.sync();
         const int now = desk.output_lines();
