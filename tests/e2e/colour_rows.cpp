@@ -12,8 +12,7 @@
 namespace {
 
 // The 8-bit value of the channel that `mask` selects in a true-colour pixel.
-unsigned long channel(unsigned long pixel, unsigned long mask)
-{
+unsigned long channel(unsigned long pixel, unsigned long mask) {
     int shift = 0;
     while (((mask >> shift) & 1) == 0)
         ++shift;
@@ -22,8 +21,7 @@ unsigned long channel(unsigned long pixel, unsigned long mask)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 3) {
         std::fputs("usage: colour_rows WINDOW RRGGBB\n", stderr);
         return 2;
@@ -37,12 +35,13 @@ int main(int argc, char** argv)
         return 1;
     }
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes) || attributes.visual->c_class != TrueColor) {
+    if (!XGetWindowAttributes(display, window, &attributes) ||
+        attributes.visual->c_class != TrueColor) {
         std::fputs("colour_rows: no true-colour window with this id\n", stderr);
         return 1;
     }
-    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
     if (image == nullptr) {
         std::fputs("colour_rows: the window cannot be read\n", stderr);
         return 1;

@@ -18,8 +18,8 @@ after() {
     red=$(bands "$main_window" ff0000)
     [ "$(grep -c . <<<"$red")" -eq "$1" ] || return 1
     [ "$1" -eq 0 ] && return 0
-    awk -v button="$(sed -n 2p <<<"$white" | cut -d' ' -f2)" '$1 <= button + 5 { exit 1 }' <<<"$red" ||
-        return 1
+    awk -v label="$(sed -n 2p <<<"$white" | cut -d' ' -f2)" '$1 <= label + 5 { exit 1 }' \
+        <<<"$red" || return 1
     local band backgrounds
     backgrounds=$(bands "$main_window" 111111)
     while read -r band; do
@@ -27,7 +27,7 @@ after() {
     done <<<"$red"
 }
 
-# lifetimes TITLE: in order, how many ms each window of this title that came and went was shown.
+# lifetimes TITLE: how many ms each window of this title that came and went was shown, least first.
 lifetimes() {
     awk -v title="$1" '$0 == $1 " show " $3 " " $4 " " title { shown[$3] = $1 }
         $0 == $1 " gone " $3 " " title && ($3 in shown) { print $1 - shown[$3] }' "$window_log" |
@@ -82,13 +82,17 @@ one_after_another || fail "an alarm window was made before the one before it had
 echo "ok: every pop-up shown at 360x140, 30 alarm windows at 420x260 shown in turn per overload"
 echo "figures: password pop-ups $(figures "Your Password"); alarm windows $(figures "GRUX!")"
 
-# The alarm windows close 250 ms after they were drawn, the pop-ups 10 ms. window_log sees a window
-# from its mapping to its end, late by its own delays, so a stalled moment may shorten one or two:
-# the medians tell the two delays apart, with room on both sides.
-[ "$(median "GRUX!")" -ge 200 ] || fail "alarm windows closed early: $(figures "GRUX!")"
+# Each window closes a set time after it was drawn, so never sooner after it was mapped: 250 ms
+# for an alarm window, 10 ms for a pop-up, give or take the server clock's millisecond. The
+# median, in no way a bound on speed, tells which of the two delays the pop-ups have.
+least() {
+    lifetimes "$1" | head -1
+}
+[ "$(least "GRUX!")" -ge 249 ] || fail "an alarm window closed early: $(figures "GRUX!")"
+[ "$(least "Your Password")" -ge 9 ] || fail "a pop-up closed early: $(figures "Your Password")"
 [ "$(median "Your Password")" -lt 130 ] ||
-    fail "password pop-ups stayed too long: $(figures "Your Password")"
-echo "ok: alarm windows close after about 250 ms, password pop-ups much sooner"
+    fail "password pop-ups stay as long as alarm windows: $(figures "Your Password")"
+echo "ok: alarm windows close after 250 ms, password pop-ups after 10 ms"
 
 # What is left open is the overloads' pop-ups, empty: #1e1e1e everywhere, no green password.
 empty() {
@@ -116,7 +120,8 @@ echo "ok: Control+q in a pop-up ignored"
 # The user closes an empty pop-up; the program goes on.
 wmctrl -i -c "$popup"
 closed_by_test=$((closed_by_test + 1))
-eventually 10 grep -q " gone $popup Your Password\$" "$window_log" || fail "pop-up $popup not closed"
+eventually 10 grep -q " gone $popup Your Password\$" "$window_log" ||
+    fail "pop-up $popup did not close"
 press_and_settle
 echo "ok: an empty pop-up closed by the user"
 

@@ -109,7 +109,7 @@ for case in "${resize_cases[@]}"; do
     read -r width height <<<"${case#*|}"
     xdotool windowsize --sync "$main_window" "$width" "$height"
     eventually 10 shifted_by $(((width - 500) / 2)) ||
-        fail "resized $name: heading and label were at $at_start, now $(bands "$main_window" ffffff)"
+        fail "resized $name: heading and label at $at_start, now $(bands "$main_window" ffffff)"
     echo "ok: resized $name"
 done
 focus_main_window
