@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sched.h>
 #include <spawn.h>
@@ -23,6 +24,12 @@ std::string proc_file(pid_t pid, const char* name)
     if (!file)
         throw std::runtime_error("process " + std::to_string(pid) + " is gone");
     return text.str();
+}
+
+// The process's threads: the toolkit reads the display and the session bus on threads of its own.
+std::filesystem::directory_iterator threads(pid_t pid)
+{
+    return std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task");
 }
 
 } // namespace
@@ -81,10 +88,29 @@ long cpu_ticks(pid_t pid)
     return user + system;
 }
 
+long cpu_nanoseconds(pid_t pid)
+{
+    long total = 0;
+    for (const auto& thread : threads(pid)) {
+        std::ifstream schedstat(thread.path() / "schedstat");
+        long on_cpu = 0;
+        schedstat >> on_cpu;
+        total += on_cpu;
+    }
+    return total;
+}
+
 long context_switches(pid_t pid)
 {
-    return status_value(pid, "voluntary_ctxt_switches") +
-           status_value(pid, "nonvoluntary_ctxt_switches");
+    long total = 0;
+    for (const auto& thread : threads(pid)) {
+        std::ifstream status(thread.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.find("ctxt_switches:") != std::string::npos)
+                total += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return total;
 }
 
 } // namespace bench

@@ -19,7 +19,11 @@ long status_value(pid_t pid, const std::string& name);
 // CPU time spent so far, user and system, in clock ticks.
 long cpu_ticks(pid_t pid);
 
-// Times the process has been put to sleep or preempted so far: each wake-up counts once.
+// CPU time spent so far by all its threads, as the scheduler counts it: to the nanosecond.
+long cpu_nanoseconds(pid_t pid);
+
+// Times the process's threads have been put to sleep or preempted so far: each wake-up counts
+// once.
 long context_switches(pid_t pid);
 
 } // namespace bench

@@ -40,6 +40,7 @@ void start_up_figures(const std::string& program, const std::string& qt_floor,
                       const std::string& x_floor, int runs)
 {
     XWatch watch;
+    watch.park_pointer();
     std::array<Contender, 3> contenders{{{"Program", program, {}, {}},
                                          {"Qt floor client", qt_floor, {}, {}},
                                          {"Xlib floor client", x_floor, {}, {}}}};

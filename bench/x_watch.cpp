@@ -125,6 +125,13 @@ void XWatch::point_at(Window window, int x, int y)
     XSync(display_, False);
 }
 
+void XWatch::park_pointer()
+{
+    const Screen* screen = DefaultScreenOfDisplay(display_);
+    XTestFakeMotionEvent(display_, -1, screen->width - 1, screen->height - 1, CurrentTime);
+    XSync(display_, False);
+}
+
 Clock::time_point XWatch::click()
 {
     const auto pressed = Clock::now();

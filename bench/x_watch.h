@@ -52,6 +52,10 @@ public:
     // Puts the pointer on (x, y) of `window`.
     void point_at(Window window, int x, int y);
 
+    // Puts the pointer in the far corner of the screen, away from every window the bench opens,
+    // so that none of them sees it enter or leave.
+    void park_pointer();
+
     // Presses and releases pointer button 1 where the pointer is; returns when the press was sent.
     Clock::time_point click();
 
