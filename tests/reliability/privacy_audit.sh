@@ -27,7 +27,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$app_pid" ] || fail "the program did not start under strace"
-main_window=$(wait_for_window "^Password Generator$") || fail "the main window did not show"
+main_window=$(wait_for_window "^Password Generator$") ||
+    fail "the main window did not show: $(head -c 2000 "$app_err"; tail -5 "$trace")"
 
 "$driver" presses "$main_window" "$app_out" >"$e2e_tmp/figures" || fail "the presses went wrong"
 cat "$e2e_tmp/figures"
