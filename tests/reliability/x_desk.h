@@ -37,20 +37,20 @@ public:
     // Windows ever titled "GRUX!" or "Your Password" since the desk was set up.
     int alarms_opened() const { return alarms_opened_; }
     int popups_opened() const { return popups_opened_; }
+    // The "Your Password" window opened most recently, or None.
+    Window newest_popup() const { return newest_popup_; }
     // Mapped windows titled `title`.
     std::vector<Window> shown(const std::string& title) const;
+    // Mapped windows titled `title` that have been on screen for at least `age`.
+    std::vector<Window> shown_for(const std::string& title, milliseconds age) const;
+    // True when no alarm window has been opened, shown or closed for `span`.
+    bool calm_for(milliseconds span) const;
     // Viewable windows titled `title`, found by walking the window tree now rather than from
     // events.
     int viewable_now(const std::string& title) const;
-    std::string main_title() const { return windows_.at(main_).title; }
-    // True when no alarm window has been opened, shown or closed for `span`.
-    bool calm_for(milliseconds span) const;
-    // Mapped windows titled `title` that have been on screen for at least `age`.
-    std::vector<Window> shown_for(const std::string& title, milliseconds age) const;
-    Window main_window() const { return main_; }
     bool exists(Window window) const { return windows_.contains(window); }
-    // The "Your Password" window opened most recently, or None.
-    Window newest_popup() const { return newest_popup_; }
+    Window main_window() const { return main_; }
+    std::string main_title() const { return windows_.at(main_).title; }
     // Lines the program has written to its standard output so far.
     int output_lines() const;
 
