@@ -68,16 +68,6 @@ QByteArray stdout_of(const std::function<void()>& action)
     return capture.readAll();
 }
 
-// `head` (distinct characters), filled up to pw_length from `letters` in stored order.
-std::string password_starting_with(std::string_view head)
-{
-    std::string password(head);
-    for (char c : generation::letters)
-        if (password.size() < generation::pw_length && password.find(c) == std::string::npos)
-            password += c;
-    return password;
-}
-
 QStringList repeated(const QString& title, int times)
 {
     QStringList titles;

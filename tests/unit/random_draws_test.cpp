@@ -18,16 +18,6 @@ bool distinct(const std::string& text)
     return std::set<char>(text.begin(), text.end()).size() == text.size();
 }
 
-// `head` (distinct characters), filled up to pw_length from `letters` in stored order.
-std::string password_starting_with(std::string_view head)
-{
-    std::string password(head);
-    for (char c : letters)
-        if (password.size() < pw_length && password.find(c) == std::string::npos)
-            password += c;
-    return password;
-}
-
 } // namespace
 
 class RandomDrawsTest : public QObject {

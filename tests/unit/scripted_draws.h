@@ -11,6 +11,16 @@
 #include <utility>
 #include <vector>
 
+// `head` (distinct characters), filled up to pw_length from `letters` in stored order.
+inline std::string password_starting_with(std::string_view head)
+{
+    std::string password(head);
+    for (char c : generation::letters)
+        if (password.size() < generation::pw_length && password.find(c) == std::string::npos)
+            password += c;
+    return password;
+}
+
 class ScriptedDraws {
 public:
     // Queues the draw that rolls `face`.
