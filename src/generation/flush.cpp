@@ -16,11 +16,6 @@ namespace {
 // How long to wait for the window manager to map a new window before going on without it.
 constexpr std::chrono::milliseconds map_bound{1000};
 
-bool exposed(const QPointer<QWidget>& window)
-{
-    return window && window->windowHandle() && window->windowHandle()->isExposed();
-}
-
 } // namespace
 
 void flush(QWidget& fresh)
@@ -35,7 +30,7 @@ void flush(QWidget& fresh)
     give_up.setTimerType(Qt::PreciseTimer);
     give_up.start(map_bound);
     QCoreApplication::processEvents();
-    while (!exposed(window) && window && give_up.isActive())
+    while (window && !window->windowHandle()->isExposed() && give_up.isActive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     // A round trip: the window system has handled every drawing request sent so far.

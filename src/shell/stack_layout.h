@@ -14,6 +14,7 @@ public:
     explicit StackLayout(QWidget* parent);
     ~StackLayout() override;
 
+    using QLayout::addWidget; // with no margin
     void addWidget(QWidget* widget, int margin);
 
     void addItem(QLayoutItem* item) override;

@@ -94,9 +94,7 @@ for case in "${cases[@]}"; do
     [ "$(count show "GRUX!")" -eq $((30 * $(overloads))) ] ||
         fail "$name: $(count show "GRUX!") alarm windows for $(overloads) overloads"
     [ "$(grep -c . "$app_out")" -eq "$(overloads)" ] || fail "$name: stdout $(cat "$app_out")"
-    focus_main_window
-    xdotool key ctrl+q
-    status=$(wait_for_exit)
+    status=$(quit_with_control_q)
     [ "$status" = 0 ] || fail "$name: Control+q afterwards gave $status"
     echo "ok: $name (attempt $attempt, $presses presses)"
 done

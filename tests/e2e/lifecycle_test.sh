@@ -51,9 +51,7 @@ for case in "${argument_cases[@]}"; do
         fail "arguments $name: not the one main window: $(cat "$window_log")"
     eventually 10 looks_at_rest 333333 ||
         fail "arguments $name: the main window looks otherwise: $(bands "$main_window" ffffff)"
-    focus_main_window
-    xdotool key ctrl+q
-    status=$(wait_for_exit)
+    status=$(quit_with_control_q)
     [ "$status" = 0 ] || fail "arguments $name: Control+q gave $status"
     [ ! -s "$app_out" ] || fail "arguments $name: something on stdout: $(cat "$app_out")"
     echo "ok: arguments $name"
@@ -112,8 +110,6 @@ for case in "${resize_cases[@]}"; do
         fail "resized $name: heading and label at $at_start, now $(bands "$main_window" ffffff)"
     echo "ok: resized $name"
 done
-focus_main_window
-xdotool key ctrl+q
-status=$(wait_for_exit)
+status=$(quit_with_control_q)
 [ "$status" = 0 ] || fail "Control+q gave $status"
 echo "ok: Control+q"

@@ -20,9 +20,7 @@ for case in "${cases[@]}"; do
     start_app bash -c "${case#*|}" "$PROGRAM"
     press_until_overload
     kill -0 "$app_pid" 2>/dev/null || fail "stdout $name: the overload ended the program"
-    focus_main_window
-    xdotool key ctrl+q
-    status=$(wait_for_exit)
+    status=$(quit_with_control_q)
     [ "$status" = 0 ] || fail "stdout $name: Control+q gave $status; stderr: $(cat "$app_err")"
     echo "ok: stdout $name ($presses presses)"
 done

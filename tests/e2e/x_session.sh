@@ -97,6 +97,14 @@ focus_main_window() {
     xdotool windowactivate --sync "$main_window"
 }
 
+# quit_with_control_q [SECONDS]: presses Control+q in the main window, as a person would; prints
+# the program's exit status as wait_for_exit does.
+quit_with_control_q() {
+    focus_main_window
+    xdotool key --clearmodifiers ctrl+q
+    wait_for_exit "${1:-10}"
+}
+
 # wait_for_exit [SECONDS]: waits for the program started by start_app to end; prints its exit
 # status, or "still running".
 wait_for_exit() {

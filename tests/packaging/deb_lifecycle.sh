@@ -67,9 +67,7 @@ entry=$(printf '%s\n' "${files[@]}" | grep '^/usr/share/applications/.*\.desktop
     launcher_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
     [ "$wm_class" = "$launcher_class" ] ||
         fail "the window's class is '$wm_class', the launcher's StartupWMClass '$launcher_class'"
-    focus_main_window
-    xdotool key --clearmodifiers ctrl+q
-    status=$(wait_for_exit 10)
+    status=$(quit_with_control_q)
     [ "$status" = 0 ] || fail "Control+q ended the installed program with status $status"
 )
 

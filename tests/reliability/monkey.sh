@@ -19,6 +19,4 @@ cmp -s <(yes GRUX! | head -n "$overloads") "$app_out" ||
     fail "standard output is not $overloads GRUX! lines: $(head -c 300 "$app_out")"
 [ ! -s "$app_err" ] || fail "the program wrote to standard error: $(head -c 300 "$app_err")"
 
-focus_main_window
-xdotool key ctrl+q
-[ "$(wait_for_exit 20)" = 0 ] || fail "Control+q did not end the program with status 0"
+[ "$(quit_with_control_q 20)" = 0 ] || fail "Control+q did not end the program with status 0"
