@@ -3,44 +3,30 @@
 # Runs the program under strace through presses and overloads, then checks every file it opened,
 # every socket and every byte it wrote: standard output holds only the GRUX! lines, nothing goes to
 # standard error or into a file, nothing leaves but to the display, no password is written anywhere
-# and the draws come from the kernel's generator.
+# and the draws come from the kernel's generator. Runs on a display of its own (x_session.sh).
 #   privacy_audit.sh PROGRAM X_DRIVER PYTHON AUDIT_TRACE
-source "$(dirname "$0")/../e2e/x_session.sh"
+set -euo pipefail
 program=$1 driver=$2 python=$3 audit=$4
 
-start_x_session
-trace="$e2e_tmp/trace"
-app_out="$e2e_tmp/stdout"
-app_err="$e2e_tmp/stderr"
+trace=$(mktemp)
+figures=$(mktemp)
+trap 'rm -f "$trace" "$figures"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
 # A clean environment, as a desktop session gives it. Qt's D-Bus connection would start dbus-launch
 # with no session bus set, or talk to the desktop's bus: "disabled:" leaves the toolkit no bus.
-env -i PATH=/usr/bin:/bin HOME="$HOME" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
-    DBUS_SESSION_BUS_ADDRESS=disabled: \
+"$driver" presses env -i PATH=/usr/bin:/bin HOME="$HOME" DISPLAY="$DISPLAY" \
+    XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" DBUS_SESSION_BUS_ADDRESS=disabled: \
     strace -f -qq -xx -yy -s 1048576 -o "$trace" -e trace=execve,clone,clone3,fork,vfork,\
 write,writev,pwrite64,pwritev,pwritev2,sendto,sendmsg,sendmmsg,open,openat,openat2,creat,\
 socket,connect,getrandom,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat,truncate,\
-memfd_create "$program" >"$app_out" 2>"$app_err" &
-tracer=$!
-e2e_pids+=("$tracer")
-for _ in $(seq 100); do
-    app_pid=$(pgrep -P "$tracer") && break
-    sleep 0.1
-done
-[ -n "$app_pid" ] || fail "the program did not start under strace"
-main_window=$(wait_for_window "^Password Generator$") ||
-    fail "the main window did not show: $(head -c 2000 "$app_err"; tail -5 "$trace")"
-
-"$driver" presses "$main_window" "$app_out" >"$e2e_tmp/figures" || fail "the presses went wrong"
-cat "$e2e_tmp/figures"
-presses=$(sed -n 's/^presses=//p' "$e2e_tmp/figures")
-passwords=$(sed -n 's/^passwords=//p' "$e2e_tmp/figures")
-overloads=$(sed -n 's/^overloads=//p' "$e2e_tmp/figures")
-
-focus_main_window
-xdotool key ctrl+q
-status=0
-wait "$tracer" || status=$?
-app_pid=
-[ "$status" -eq 0 ] || fail "Control+q ended the program with status $status"
+memfd_create "$program" >"$figures" || fail "the presses went wrong: $(tail -5 "$trace")"
+cat "$figures"
+presses=$(sed -n 's/^presses=//p' "$figures")
+passwords=$(sed -n 's/^passwords=//p' "$figures")
+overloads=$(sed -n 's/^overloads=//p' "$figures")
 # One draw for each roll, one for each of the 28 characters of each password.
 "$python" "$audit" "$trace" "$overloads" $((presses + 28 * passwords)) || fail "the audit found faults"

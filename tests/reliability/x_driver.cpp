@@ -1,51 +1,35 @@
 // SPDX-License-Identifier: MIT
-// Works the running program as a person would and checks what its windows did.
-//   x_driver SCENARIO MAIN_WINDOW APP_STDOUT
-// SCENARIO is one of:
+// Works the real program as a person would and checks what its windows, its standard output and
+// its exit status show. Runs on a display of its own (x_session.sh):
+//   x_driver SCENARIO COMMAND...
+// COMMAND starts the program. SCENARIO is one of:
 //   monkey                   a bounded run of random presses, closes, resizes and stray keys
 //   close-during-overload    closes the main window while an overload is flashing
 //   quit-in-nested-overload  Control+q while an overload runs nested inside another
 //   presses                  presses one at a time until passwords and overloads were shown
 // Prints its figures as NAME=VALUE lines; exits 1 with the reason on standard error on a fault.
-#include "x_desk.h"
+#include "check.h"
+#include "program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
+#include <filesystem>
 #include <random>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
+using namespace xkit;
 
-// Generous bounds for what takes milliseconds: the tests also run in the sanitizer build.
-constexpr milliseconds response_bound = 20s;
 // A password pop-up closes 10 ms after the flush that drew it, and the flush lasts as long as the
 // overloads nested in it: one on screen this long, with no alarm window for as long, is empty.
-constexpr milliseconds empty_popup_age = 1s;
-
-// The pop-ups left open by overloads.
-std::vector<Window> empty_popups(const Desk& desk)
-{
-    if (!desk.calm_for(empty_popup_age))
-        return {};
-    return desk.shown_for(popup_title, empty_popup_age);
-}
-
-struct Failure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-void require(bool condition, const std::string& what)
-{
-    if (!condition)
-        throw Failure(what);
-}
+constexpr Time empty_popup_age_ms = 1000;
 
 unsigned number_from_environment(const char* name, unsigned fallback)
 {
@@ -64,51 +48,105 @@ void report(std::string_view name, long long value)
     std::printf("%.*s=%lld\n", int(name.size()), name.data(), value);
 }
 
-// Presses the button; returns the pop-up that the press opened, or None. A key press may go to a
-// pop-up that the window manager focused instead of the main window. Called once earlier presses
-// have come to an end, so the first pop-up opened after this press is its own.
-Window press(Desk& desk)
+// What the watch knows of the program's alarm windows and pop-ups.
+class Windows {
+public:
+    explicit Windows(const Watch& watch) : watch_(watch) {}
+
+    int alarms_opened() const { return int(watch_.titled(alarm_title).size()); }
+    std::vector<const Top*> popups() const { return watch_.titled(popup_title); }
+    // Windows titled `title` now on screen, for at least `age_ms` by the server's clock.
+    std::vector<Window> shown(const std::string& title, Time age_ms = 0) const
+    {
+        std::vector<Window> found;
+        for (const Top* top : watch_.titled(title))
+            if (top->on_screen && watch_.now() - *top->mapped >= age_ms)
+                found.push_back(top->window);
+        return found;
+    }
+    // No alarm window on screen, and none opened, shown or closed for `span_ms`.
+    bool calm_for(Time span_ms) const
+    {
+        for (const Record& record : watch_.records())
+            if (record.title == alarm_title && watch_.now() - record.time < span_ms)
+                return false;
+        return shown(alarm_title).empty();
+    }
+    // The pop-ups left open by overloads.
+    std::vector<Window> empty_popups() const
+    {
+        if (!calm_for(empty_popup_age_ms))
+            return {};
+        return shown(popup_title, empty_popup_age_ms);
+    }
+    // Every overload has flashed all its alarm windows and no password pop-up is open; a pop-up
+    // that exists but is not on screen yet counts as open.
+    bool settled() const
+    {
+        const auto open = std::ranges::count_if(popups(), [](const Top* top) { return !top->gone; });
+        return alarms_opened() % alarms_per_overload == 0 && calm_for(empty_popup_age_ms) &&
+               std::size_t(open) == empty_popups().size();
+    }
+    bool gone(Window window) const { return watch_.find(window)->gone; }
+
+private:
+    const Watch& watch_;
+};
+
+void settle(Program& program)
 {
-    desk.sync();
-    const int before = desk.popups_opened();
-    desk.press_button(2s);
-    if (!desk.wait_until([&] { return desk.popups_opened() > before; }, 5s))
+    const Windows windows(program.desk().watch());
+    expect(program.desk().wait_until([&] { return windows.settled(); }, 120s), "settling",
+           "every alarm window closed, 30 per overload, and no password pop-up open",
+           std::to_string(windows.alarms_opened()) + " alarm windows opened, " +
+               std::to_string(windows.shown(alarm_title).size()) + " on screen");
+}
+
+// Presses the button once earlier presses have come to an end; returns the pop-up that this press
+// opened, the first one the server made after the press, or None. A key press may go to a pop-up
+// that the window manager focused instead of the main window.
+Window press(Program& program)
+{
+    const Windows windows(program.desk().watch());
+    const std::size_t before = windows.popups().size();
+    program.press_button(2s);
+    if (!program.desk().wait_until([&] { return windows.popups().size() > before; }, 5s))
         return None;
-    return desk.popup(before);
+    return windows.popups()[before]->window;
 }
 
 enum class Outcome { password, overload };
 
 // Presses until a press opens a pop-up, then waits until the pop-up closes itself (a password) or
 // the first alarm window of an overload opens.
-Outcome press_and_see(Desk& desk)
+Outcome press_and_see(Program& program)
 {
-    const int alarms = desk.alarms_opened();
+    const Windows windows(program.desk().watch());
+    const int alarms = windows.alarms_opened();
     Window popup = None;
-    for (int attempt = 0; (popup = press(desk)) == None; ++attempt)
-        require(attempt < 20, "the button opened no pop-up");
-    require(desk.wait_until([&] { return !desk.exists(popup) || desk.alarms_opened() > alarms; },
-                            response_bound),
-            "a pop-up neither closed itself nor was followed by alarm windows");
-    return desk.alarms_opened() > alarms ? Outcome::overload : Outcome::password;
+    for (int attempt = 0; (popup = press(program)) == None; ++attempt)
+        expect(attempt < 20, "pressing", "a pop-up within 20 presses", "none");
+    expect(program.desk().wait_until(
+               [&] { return windows.gone(popup) || windows.alarms_opened() > alarms; },
+               response_bound),
+           "after a press", "its pop-up closed or alarm windows", "neither");
+    return windows.alarms_opened() > alarms ? Outcome::overload : Outcome::password;
 }
 
-// Waits until every overload has flashed all its alarm windows and no password pop-up is open.
-// A pop-up that exists but is not on screen yet counts as open.
-void settle(Desk& desk)
+// The program ended with status 0, all its "GRUX!" lines on standard output, nothing on error.
+void expect_clean_end(Program& program, std::optional<int> status, int overloads)
 {
-    const bool settled = desk.wait_until(
-        [&] {
-            return desk.alarms_opened() % alarms_per_overload == 0 &&
-                   desk.calm_for(empty_popup_age) &&
-                   desk.titled(popup_title).size() == empty_popups(desk).size();
-        },
-        120s);
-    require(settled, "alarm windows or password pop-ups stayed open");
+    expect(status == 0, "the end", "status 0",
+           status ? "status " + std::to_string(*status) : "still running");
+    expect(program.grux_lines(overloads), "standard output",
+           std::to_string(overloads) + " lines GRUX!", program.app().output().substr(0, 300));
+    expect_equal(program.app().errors().substr(0, 300), std::string(), "standard error");
 }
 
-void monkey(Desk& desk)
+void monkey(Program& program)
 {
+    Desk& desk = program.desk();
+    const Windows windows(desk.watch());
     const unsigned events = number_from_environment("MONKEY_EVENTS", 400);
     std::mt19937 random(seed());
     const auto pick = [&](std::size_t count) {
@@ -137,20 +175,22 @@ void monkey(Desk& desk)
     long long keys = 0;
     std::set<Window> closed_popups;
     for (unsigned event = 0; event < events; ++event) {
-        const bool flashing = !desk.shown(alarm_title).empty();
+        desk.watch().catch_up();
+        const bool flashing = !windows.shown(alarm_title).empty();
         const int roll = std::uniform_int_distribution(0, 99)(random);
         if (roll < (flashing ? 45 : 35)) {
             presses_in_overload += flashing;
             ++presses;
-            clicks += desk.press_button(300ms);
+            clicks += program.press_button(300ms);
         } else if (roll < 65) {
             // An alarm window while they flash; otherwise, once they are gone, an empty pop-up (a
             // password pop-up is left alone, so that the count of those left adds up).
-            std::vector<Window> open = desk.shown(alarm_title);
+            std::vector<Window> open = windows.shown(alarm_title);
             const bool popups =
-                open.empty() && desk.wait_until([&] { return desk.calm_for(empty_popup_age); }, 2s);
+                open.empty() &&
+                desk.wait_until([&] { return windows.calm_for(empty_popup_age_ms); }, 2s);
             if (popups)
-                open = empty_popups(desk);
+                open = windows.empty_popups();
             if (!open.empty()) {
                 const Window window = open[pick(open.size())];
                 if (popups)
@@ -162,44 +202,45 @@ void monkey(Desk& desk)
             desk.keys(stray_keys[pick(stray_keys.size())]);
             ++keys;
         } else if (roll < 90) {
-            desk.resize_main(std::uniform_int_distribution(300, 700)(random),
-                             std::uniform_int_distribution(160, 600)(random));
+            desk.resize(program.main_window(), std::uniform_int_distribution(300, 700)(random),
+                        std::uniform_int_distribution(160, 600)(random));
             ++resizes;
         } else {
-            desk.pump(milliseconds(std::uniform_int_distribution(100, 600)(random)));
+            desk.pause(milliseconds(std::uniform_int_distribution(100, 600)(random)));
         }
-        desk.pump(milliseconds(std::uniform_int_distribution(0, 30)(random)));
+        desk.pause(milliseconds(std::uniform_int_distribution(0, 30)(random)));
         // An overload that began before the earlier ones had opened all their alarm windows ran
         // nested in them; seen at this pace, a lower bound.
-        for (const int lines = desk.output_lines(); lines_seen < lines; ++lines_seen)
-            nested += desk.alarms_opened() < alarms_per_overload * lines_seen;
+        for (const int lines = line_count(program.app().output()); lines_seen < lines; ++lines_seen)
+            nested += windows.alarms_opened() < alarms_per_overload * lines_seen;
     }
-    settle(desk);
+    settle(program);
 
-    require(press(desk) != None, "after the run, a press opened no pop-up");
-    settle(desk);
+    expect(press(program) != None, "a press after the run", "a pop-up", "none");
+    settle(program);
 
-    require(desk.alarms_opened() % alarms_per_overload == 0,
-            std::to_string(desk.alarms_opened()) + " alarm windows opened, not 30 per overload");
-    const int overloads = desk.alarms_opened() / alarms_per_overload;
+    const int alarms = windows.alarms_opened();
+    expect(alarms % alarms_per_overload == 0, "alarm windows opened", "30 per overload",
+           std::to_string(alarms));
+    const int overloads = alarms / alarms_per_overload;
     for (const Window window : closed_popups)
-        require(!desk.exists(window), "an empty pop-up outlived its close by the window manager");
-    const auto left = desk.shown(popup_title).size();
-    require(left + closed_popups.size() == std::size_t(overloads),
-            std::to_string(left) + " empty pop-ups left and " +
-                std::to_string(closed_popups.size()) + " closed after " +
-                std::to_string(overloads) + " overloads");
-    // The same from a fresh look at the window tree rather than from the events that built it.
-    require(desk.viewable_now(popup_title) == int(left), "the window tree disagrees on pop-ups");
-    require(desk.viewable_now(alarm_title) == 0, "alarm windows are still on screen");
-    require(desk.main_title() == (overloads > 0 ? "GRUX OVERLOAD ACTIVATED" : "Password Generator"),
-            "the main window is titled " + desk.main_title());
+        expect(windows.gone(window), "an empty pop-up closed by the window manager", "gone",
+               "still there");
+    const auto left = windows.shown(popup_title).size();
+    expect_equal(left + closed_popups.size(), std::size_t(overloads),
+                 "empty pop-ups left and closed, against overloads");
+    // The same from a fresh look at the window tree rather than from the records of the server.
+    expect_equal(desk.viewable_now(popup_title), int(left), "pop-ups on screen in the window tree");
+    expect_equal(desk.viewable_now(alarm_title), 0, "alarm windows on screen in the window tree");
+    expect_equal(program.main_title_now(), overloads > 0 ? overload_title : main_title,
+                 "the main window's title");
+    expect(program.app().running(), "after the run", "the program running", "it ended");
     report("seed", seed());
     report("events", events);
     report("presses", presses + 1);
     report("clicks", clicks);
     report("presses_in_overload", presses_in_overload);
-    report("popups_opened", desk.popups_opened());
+    report("popups_opened", (long long)windows.popups().size());
     report("closes", closes);
     report("empty_popups_closed", (long long)closed_popups.size());
     report("resizes", resizes);
@@ -207,93 +248,110 @@ void monkey(Desk& desk)
     report("overloads", overloads);
     report("nested_overloads_seen", nested);
     report("empty_popups_left", (long long)left);
+    expect_clean_end(program, program.quit_with_control_q(), overloads);
 }
 
-void close_during_overload(Desk& desk)
+void close_during_overload(Program& program)
 {
+    const Windows windows(program.desk().watch());
     std::mt19937 random(seed());
     const int presses_bound = 300; // no overload in 300 presses: (5/6)^300 < 1e-23
     int presses = 1;
-    for (; press_and_see(desk) == Outcome::password; ++presses)
-        require(presses < presses_bound, "no overload in 300 presses");
+    for (; press_and_see(program) == Outcome::password; ++presses)
+        expect(presses < presses_bound, "pressing", "an overload in 300 presses", "none");
     const int shown = std::uniform_int_distribution(1, alarms_per_overload - 1)(random);
-    require(desk.wait_until([&] { return desk.alarms_opened() >= shown; }, response_bound),
-            "the overload stopped flashing");
-    desk.close(desk.main_window());
+    expect(program.desk().wait_until([&] { return windows.alarms_opened() >= shown; },
+                                     response_bound),
+           "the overload", std::to_string(shown) + " alarm windows",
+           std::to_string(windows.alarms_opened()));
+    program.desk().close(program.main_window());
     report("presses", presses);
-    report("alarms_before_close", desk.alarms_opened());
+    report("alarms_before_close", windows.alarms_opened());
     report("overloads", 1);
+    expect_clean_end(program, program.app().exit_status(response_bound), 1);
 }
 
-void quit_in_nested_overload(Desk& desk)
+void quit_in_nested_overload(Program& program)
 {
+    const Windows windows(program.desk().watch());
     // Presses go on during overloads until one of them starts an overload nested in another;
     // 600 presses with no 6 among them: (5/6)^600 < 1e-47.
     for (int presses = 0; presses < 600; ++presses) {
-        const int lines = desk.output_lines();
-        const Window popup = press(desk);
+        const int lines = line_count(program.app().output());
+        const Window popup = press(program);
         if (popup == None)
             continue;
-        require(desk.wait_until([&] { return !desk.exists(popup) || desk.output_lines() > lines; },
-                                response_bound),
-                "a pop-up neither closed itself nor came with an overload");
-        desk.sync();
-        const int now = desk.output_lines();
+        expect(program.desk().wait_until(
+                   [&] {
+                       return windows.gone(popup) || line_count(program.app().output()) > lines;
+                   },
+                   response_bound),
+               "after a press", "its pop-up closed or a GRUX! line", "neither");
+        const int now = line_count(program.app().output());
         // Every earlier overload had opened all its alarm windows unless this one is nested.
-        if (now > lines && desk.alarms_opened() < alarms_per_overload * (now - 1)) {
-            desk.keys({"Control_L", "q"});
+        if (now > lines && windows.alarms_opened() < alarms_per_overload * (now - 1)) {
+            program.desk().keys({"Control_L", "q"});
             report("presses", presses + 1);
             report("overloads", now);
+            expect_clean_end(program, program.app().exit_status(response_bound), now);
             return;
         }
     }
     throw Failure("no overload ran nested in 600 presses");
 }
 
-void presses(Desk& desk)
+void presses(Program& program)
 {
     int passwords = 0;
     int overloads = 0;
     int presses = 0;
     for (; overloads < 2 || passwords < 10; ++presses) {
-        require(presses < 400, "400 presses gave too few overloads or passwords");
-        if (press_and_see(desk) == Outcome::password) {
+        expect(presses < 400, "pressing", "2 overloads and 10 passwords in 400 presses",
+               std::to_string(overloads) + " and " + std::to_string(passwords));
+        if (press_and_see(program) == Outcome::password) {
             ++passwords;
         } else {
             ++overloads;
-            settle(desk);
+            settle(program);
         }
     }
     report("presses", presses);
     report("passwords", passwords);
     report("overloads", overloads);
+    const auto status = program.quit_with_control_q();
+    expect(status == 0, "Control+q", "status 0",
+           status ? "status " + std::to_string(*status) : "still running");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fputs("usage: x_driver SCENARIO MAIN_WINDOW APP_STDOUT\n", stderr);
+    if (argc < 3) {
+        std::fputs("usage: x_driver SCENARIO COMMAND...\n", stderr);
         return 2;
     }
     const std::string scenario = argv[1];
-    try {
-        Desk desk(Window(std::stoul(argv[2])), argv[3]);
+    const std::vector<std::string> command(argv + 2, argv + argc);
+    const std::filesystem::path directory = std::filesystem::temp_directory_path() /
+                                            ("x_driver." + std::to_string(getpid()));
+    std::filesystem::create_directory(directory);
+    const int status = run_test([&] {
+        Desk desk;
+        Program program(desk, command, directory);
         if (scenario == "monkey")
-            monkey(desk);
+            monkey(program);
         else if (scenario == "close-during-overload")
-            close_during_overload(desk);
+            close_during_overload(program);
         else if (scenario == "quit-in-nested-overload")
-            quit_in_nested_overload(desk);
+            quit_in_nested_overload(program);
         else if (scenario == "presses")
-            presses(desk);
+            presses(program);
         else
             throw Failure("unknown scenario " + scenario);
-        desk.sync();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s: %s (MONKEY_SEED=%u)\n", scenario.c_str(), error.what(), seed());
-        return 1;
-    }
-    return 0;
+    });
+    if (status != 0)
+        std::fprintf(stderr, "in %s, MONKEY_SEED=%u\n", scenario.c_str(), seed());
+    std::filesystem::remove_all(directory);
+    return status;
 }

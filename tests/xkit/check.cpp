@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#include "check.h"
+
+#include <cstdio>
+
+namespace xkit {
+
+void expect(bool holds, const std::string& what, const std::string& expected,
+            const std::string& seen)
+{
+    if (!holds)
+        throw Failure(what + ": expected " + expected + ", seen " + seen);
+}
+
+int run_test(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "FAIL: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace xkit

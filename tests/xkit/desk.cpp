@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: MIT
+#include "desk.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <memory>
+#include <ranges>
+#include <stdexcept>
+
+namespace xkit {
+
+namespace {
+
+// Windows come and go on their own: a question about one already destroyed is answered with an
+// error that only means "gone".
+int ignore_error(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// The 8-bit value of the channel that `mask` selects in a true-colour pixel.
+unsigned long channel(unsigned long pixel, unsigned long mask)
+{
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0)
+        ++shift;
+    return ((pixel & mask) >> shift) * 255 / (mask >> shift);
+}
+
+std::string title_of(Display* display, Window window)
+{
+    XTextProperty name{};
+    if (!XGetWMName(display, window, &name) || name.value == nullptr)
+        return {};
+    std::string title(reinterpret_cast<const char*>(name.value), name.format == 8 ? name.nitems : 0);
+    XFree(name.value);
+    return title;
+}
+
+} // namespace
+
+Desk::Desk() : display_(XOpenDisplay(nullptr))
+{
+    if (display_ == nullptr)
+        throw std::runtime_error("cannot open the display named by DISPLAY");
+    int event_base = 0;
+    int error_base = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor))
+        throw std::runtime_error("the X server has no XTEST extension");
+    XSetErrorHandler(ignore_error);
+    root_ = DefaultRootWindow(display_);
+}
+
+Desk::~Desk()
+{
+    XCloseDisplay(display_);
+}
+
+bool Desk::wait_until(const std::function<bool()>& done, milliseconds bound)
+{
+    const auto deadline = Clock::now() + bound;
+    for (;;) {
+        watch_.catch_up();
+        if (done())
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        watch_.take_in(2);
+    }
+}
+
+void Desk::pause(milliseconds span)
+{
+    const auto deadline = Clock::now() + span;
+    for (auto now = Clock::now(); now < deadline; now = Clock::now())
+        watch_.take_in(int(std::chrono::ceil<milliseconds>(deadline - now).count()));
+    watch_.catch_up();
+}
+
+void Desk::point_at(Window window, int x, int y)
+{
+    int screen_x = 0;
+    int screen_y = 0;
+    Window child = None;
+    XTranslateCoordinates(display_, window, root_, x, y, &screen_x, &screen_y, &child);
+    XTestFakeMotionEvent(display_, -1, screen_x, screen_y, CurrentTime);
+    XSync(display_, False);
+}
+
+void Desk::park_pointer()
+{
+    point_at(root_, DisplayWidth(display_, DefaultScreen(display_)) - 1,
+             DisplayHeight(display_, DefaultScreen(display_)) - 1);
+}
+
+void Desk::click()
+{
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+}
+
+bool Desk::click_if_on_top(Window window, int x, int y)
+{
+    XGrabServer(display_);
+    int screen_x = 0;
+    int screen_y = 0;
+    Window child = None;
+    XTranslateCoordinates(display_, window, root_, x, y, &screen_x, &screen_y, &child);
+    Window top = None;
+    XTranslateCoordinates(display_, root_, root_, screen_x, screen_y, &x, &y, &top);
+    const bool on_top = top != None && top == frame_of(window);
+    if (on_top) {
+        XTestFakeMotionEvent(display_, -1, screen_x, screen_y, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    }
+    XUngrabServer(display_);
+    XSync(display_, False);
+    return on_top;
+}
+
+void Desk::keys(const std::vector<std::string>& chord)
+{
+    std::vector<KeyCode> codes;
+    for (const std::string& name : chord)
+        codes.push_back(XKeysymToKeycode(display_, XStringToKeysym(name.c_str())));
+    for (const KeyCode code : codes)
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    for (const KeyCode code : std::views::reverse(codes))
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void Desk::close(Window window)
+{
+    // Source 2: on the user's behalf.
+    send_to_window_manager(window, "_NET_CLOSE_WINDOW", {CurrentTime, 2});
+}
+
+void Desk::activate(Window window)
+{
+    send_to_window_manager(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime});
+}
+
+void Desk::resize(Window window, int width, int height)
+{
+    // Width and height given (bits 10 and 11), on the user's behalf (2 << 12).
+    send_to_window_manager(window, "_NET_MOVERESIZE_WINDOW",
+                           {(1 << 10) | (1 << 11) | (2 << 12), 0, 0, width, height});
+}
+
+void Desk::delete_window(Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+Window Desk::active_window() const
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, root_, XInternAtom(display_, "_NET_ACTIVE_WINDOW", False), 0,
+                           1, False, XA_WINDOW, &type, &format, &count, &left,
+                           &data) != Success ||
+        data == nullptr)
+        return None;
+    const Window active = count == 1 ? *reinterpret_cast<Window*>(data) : None;
+    XFree(data);
+    return active;
+}
+
+void Desk::send_to_window_manager(Window window, const char* message, std::vector<long> data)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, message, False);
+    event.xclient.format = 32;
+    std::ranges::copy(data, event.xclient.data.l);
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display_, False);
+}
+
+Window Desk::frame_of(Window window) const
+{
+    for (;;) {
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, window, &root, &parent, &children, &count))
+            return None;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root_ || parent == None)
+            return window;
+        window = parent;
+    }
+}
+
+std::vector<Band> Desk::bands(Window window, unsigned long rgb) const
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, window, &attributes) ||
+        attributes.visual->c_class != TrueColor)
+        return {};
+    const auto destroy = [](XImage* image) { XDestroyImage(image); };
+    const std::unique_ptr<XImage, decltype(destroy)> image(
+        XGetImage(display_, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap),
+        destroy);
+    if (!image)
+        return {};
+    std::vector<Band> found;
+    bool in_band = false;
+    for (int y = 0; y <= image->height; ++y) {
+        int row_left = -1;
+        int row_right = -1;
+        for (int x = 0; y < image->height && x < image->width; ++x) {
+            const unsigned long pixel = XGetPixel(image.get(), x, y);
+            if ((channel(pixel, image->red_mask) << 16 | channel(pixel, image->green_mask) << 8 |
+                 channel(pixel, image->blue_mask)) != rgb)
+                continue;
+            if (row_left < 0)
+                row_left = x;
+            row_right = x;
+        }
+        if (row_left >= 0 && !in_band) {
+            in_band = true;
+            found.push_back({y, y, row_left, row_right});
+        } else if (row_left >= 0) {
+            found.back().bottom = y;
+            found.back().left = std::min(found.back().left, row_left);
+            found.back().right = std::max(found.back().right, row_right);
+        } else {
+            in_band = false;
+        }
+    }
+    return found;
+}
+
+int Desk::viewable_now(const std::string& title) const
+{
+    return viewable_below(root_, title);
+}
+
+int Desk::viewable_below(Window window, const std::string& title) const
+{
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, window, &root, &parent, &children, &count))
+        return 0;
+    int found = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, children[i], &attributes) &&
+            attributes.map_state == IsViewable)
+            found += (title_of(display_, children[i]) == title) +
+                     viewable_below(children[i], title);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+} // namespace xkit

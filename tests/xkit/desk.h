@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+// The desk a person sits at: the watch on the display's windows, and the pointer, the keyboard,
+// the window manager's controls and the eyes to work them with.
+#pragma once
+
+#include "watch.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace xkit {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Rows `top` to `bottom` hold a colour somewhere, `left` to `right` at the outermost.
+struct Band {
+    int top;
+    int bottom;
+    int left;
+    int right;
+    bool operator==(const Band&) const = default;
+};
+
+class Desk {
+public:
+    Desk(); // on $DISPLAY
+    ~Desk();
+    Desk(const Desk&) = delete;
+    Desk& operator=(const Desk&) = delete;
+
+    Watch& watch() { return watch_; }
+    const Watch& watch() const { return watch_; }
+
+    // Takes in every change up to now, then until `done` holds (true) or `bound` has passed
+    // (false). `done` is never asked about changes older than the call.
+    bool wait_until(const std::function<bool()>& done, milliseconds bound);
+    // Takes in changes for `span`.
+    void pause(milliseconds span);
+
+    // Moves the pointer to (x, y) of `window`, or to the screen's far corner, away from everything.
+    void point_at(Window window, int x, int y);
+    void park_pointer();
+    // Presses and releases pointer button 1 where the pointer is.
+    void click();
+    // Clicks (x, y) of `window` if no other window covers it: false, and no click, if one does.
+    // With the server grabbed nothing can be mapped over it between look and click.
+    bool click_if_on_top(Window window, int x, int y);
+    // Presses the keys named in `chord` (key symbols such as "Control_L", "q") in order and
+    // releases them in reverse.
+    void keys(const std::vector<std::string>& chord);
+
+    // Asks the window manager, on the user's behalf, to close, activate or resize `window`.
+    void close(Window window);
+    void activate(Window window);
+    void resize(Window window, int width, int height);
+    // The WM_DELETE_WINDOW message a window manager sends for its close control, sent straight to
+    // the window's client: it does not wait behind a window manager busy placing windows.
+    void delete_window(Window window);
+    // The window the window manager marks active.
+    Window active_window() const;
+
+    // Where `window` shows exactly the colour 0xRRGGBB, top band first.
+    std::vector<Band> bands(Window window, unsigned long rgb) const;
+    // Viewable windows titled `title`, found by walking the window tree now, not from the watch.
+    int viewable_now(const std::string& title) const;
+
+private:
+    void send_to_window_manager(Window window, const char* message, std::vector<long> data);
+    Window frame_of(Window window) const;
+    int viewable_below(Window window, const std::string& title) const;
+
+    Display* display_;
+    Window root_;
+    Watch watch_;
+};
+
+} // namespace xkit

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// The password generator as its user sees it: its windows, its button, its keys.
+#pragma once
+
+#include "app.h"
+#include "desk.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace xkit {
+
+inline const std::string main_title = "Password Generator";
+inline const std::string overload_title = "GRUX OVERLOAD ACTIVATED";
+inline const std::string popup_title = "Your Password";
+inline const std::string alarm_title = "GRUX!";
+inline constexpr int alarms_per_overload = 30;
+inline constexpr int main_width = 500;
+inline constexpr int main_height = 350;
+// The middle of the button, from the main window's top edge; it keeps this distance at any size.
+inline constexpr int button_middle = 90;
+
+// Generous bounds for what takes milliseconds: the tests also run in the sanitizer build on a
+// busy machine.
+inline constexpr milliseconds response_bound{20'000};
+
+class Program {
+public:
+    // Starts `command` (see App) and waits until its main window is on screen.
+    Program(Desk& desk, const std::vector<std::string>& command, const std::string& directory,
+            const std::vector<std::string>& unset = {});
+
+    Desk& desk() { return desk_; }
+    App& app() { return app_; }
+    Window main_window() const { return main_; }
+    std::string main_title_now() const;
+
+    // Presses "Generate Password": activates the main window, clicks the button once it is on
+    // top, or after `bound` presses the space bar instead, as the button has the keyboard focus.
+    // Returns true for a click.
+    bool press_button(milliseconds bound);
+    // Clicks the button where it is, covered or not.
+    void click_button();
+    // Activates the main window and waits until the window manager has done so.
+    void focus_main_window();
+    // Control+q in the main window; the exit status within `bound`.
+    std::optional<int> quit_with_control_q(milliseconds bound = response_bound);
+    // Whether standard output holds exactly `lines` lines "GRUX!".
+    bool grux_lines(int lines) const;
+
+    // Windows made with `title` since the program started, and of those the ones destroyed.
+    int made(const std::string& title) const;
+    int destroyed(const std::string& title) const;
+
+private:
+    Desk& desk_;
+    App app_;
+    Window main_ = None;
+};
+
+} // namespace xkit

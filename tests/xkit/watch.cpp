@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: MIT
+#include "watch.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/record.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <poll.h>
+#include <ranges>
+#include <stdexcept>
+
+namespace xkit {
+
+namespace {
+
+// Core protocol numbers of the requests and events read here.
+constexpr unsigned char create_window = 1;
+constexpr unsigned char destroy_window = 4;
+constexpr unsigned char change_property = 18;
+constexpr unsigned char button_press = 4;
+constexpr unsigned char destroy_notify = 17;
+constexpr unsigned char unmap_notify = 18;
+constexpr unsigned char map_notify = 19;
+constexpr unsigned char configure_notify = 22;
+constexpr unsigned char replace_mode = 0;
+
+// A change to the server takes milliseconds; this long without one means the server is stuck.
+constexpr int catch_up_bound_ms = 60'000;
+
+template <typename T> T field(const unsigned char* data, std::size_t offset)
+{
+    T value;
+    std::memcpy(&value, data + offset, sizeof value);
+    return value;
+}
+
+Window window_at(const unsigned char* data, std::size_t offset)
+{
+    return field<std::uint32_t>(data, offset);
+}
+
+} // namespace
+
+Watch::Watch() : control_(XOpenDisplay(nullptr)), data_(XOpenDisplay(nullptr))
+{
+    int major = 0;
+    int minor = 0;
+    if (control_ == nullptr || data_ == nullptr)
+        throw std::runtime_error("cannot open the display named by DISPLAY");
+    if (!XRecordQueryVersion(control_, &major, &minor))
+        throw std::runtime_error("the X server has no RECORD extension");
+    root_ = DefaultRootWindow(control_);
+    net_wm_name_ = XInternAtom(control_, "_NET_WM_NAME", False);
+    mark_ = XInternAtom(control_, "_XKIT_MARK", False);
+
+    XRecordRange* ranges[3] = {XRecordAllocRange(), XRecordAllocRange(), XRecordAllocRange()};
+    ranges[0]->core_requests = {create_window, create_window};
+    ranges[0]->delivered_events = {destroy_notify, configure_notify};
+    ranges[0]->device_events = {button_press, button_press};
+    ranges[1]->core_requests = {destroy_window, destroy_window};
+    ranges[2]->core_requests = {change_property, change_property};
+    XRecordClientSpec clients = XRecordAllClients;
+    context_ = XRecordCreateContext(control_, XRecordFromServerTime, &clients, 1, ranges, 3);
+    for (XRecordRange* range : ranges)
+        XFree(range);
+    XSync(control_, False);
+    if (!XRecordEnableContextAsync(data_, context_, receive, reinterpret_cast<XPointer>(this)))
+        throw std::runtime_error("cannot record the display");
+    catch_up();
+}
+
+Watch::~Watch()
+{
+    XRecordDisableContext(control_, context_);
+    XSync(control_, False);
+    // The data connection waits for the end of the record before it takes anything else.
+    for (int waited = 0; !ended_ && waited < catch_up_bound_ms; waited += 100)
+        take_in(100);
+    XRecordFreeContext(control_, context_);
+    XCloseDisplay(data_);
+    XCloseDisplay(control_);
+}
+
+Time Watch::catch_up()
+{
+    // A mark of our own goes through the server like any request: once it comes back on the
+    // record, so has everything the server handled before it.
+    const long mark = ++marks_sent_;
+    XChangeProperty(control_, root_, mark_, XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&mark), 1);
+    XFlush(control_);
+    for (int waited = 0; marks_seen_ < mark; waited += 100) {
+        if (waited >= catch_up_bound_ms)
+            throw std::runtime_error("the X server did not answer for a minute");
+        take_in(100);
+    }
+    return now_;
+}
+
+void Watch::take_in(int span_ms)
+{
+    pollfd connection{ConnectionNumber(data_), POLLIN, 0};
+    if (poll(&connection, 1, span_ms) > 0)
+        XRecordProcessReplies(data_);
+}
+
+std::vector<const Top*> Watch::titled(const std::string& title) const
+{
+    std::vector<const Top*> found;
+    for (const Top& top : tops_)
+        if (top.title == title)
+            found.push_back(&top);
+    return found;
+}
+
+const Top* Watch::find(Window window) const
+{
+    const auto found = std::ranges::find(std::views::reverse(tops_), window, &Top::window);
+    return found == std::views::reverse(tops_).end() ? nullptr : &*found;
+}
+
+Top* Watch::latest(Window window)
+{
+    return const_cast<Top*>(find(window));
+}
+
+void Watch::receive(XPointer closure, XRecordInterceptData* datum)
+{
+    reinterpret_cast<Watch*>(closure)->handle(*datum);
+    XRecordFreeData(datum);
+}
+
+void Watch::handle(const XRecordInterceptData& datum)
+{
+    if (datum.category == XRecordFromClient)
+        request(datum.server_time, datum.data);
+    else if (datum.category == XRecordFromServer)
+        event(datum.server_time, datum.data);
+    else if (datum.category == XRecordEndOfData)
+        ended_ = true;
+}
+
+void Watch::request(Time time, const unsigned char* data)
+{
+    if (data[0] == create_window && window_at(data, 8) == root_) {
+        tops_.push_back({.window = window_at(data, 4),
+                         .width = field<std::uint16_t>(data, 16),
+                         .height = field<std::uint16_t>(data, 18),
+                         .created = time});
+        note(time, Change::created, tops_.back());
+    } else if (data[0] == destroy_window) {
+        if (Top* top = latest(window_at(data, 4)); top != nullptr && !top->gone) {
+            top->gone = true;
+            top->on_screen = false;
+            top->destroyed = time;
+            note(time, Change::destroyed, *top);
+        }
+    } else if (data[0] == change_property) {
+        const Window window = window_at(data, 4);
+        const Atom property = field<std::uint32_t>(data, 8);
+        if (window == root_ && property == mark_) {
+            marks_seen_ = field<std::int32_t>(data, 24);
+            now_ = time;
+            return;
+        }
+        Top* top = latest(window);
+        if (top == nullptr || top->gone || data[1] != replace_mode || data[16] != 8 ||
+            (property != XA_WM_NAME && property != net_wm_name_))
+            return;
+        std::string title(reinterpret_cast<const char*>(data + 24), field<std::uint32_t>(data, 20));
+        if (title == top->title)
+            return;
+        top->title = std::move(title);
+        note(time, Change::titled, *top);
+    }
+}
+
+void Watch::event(Time time, const unsigned char* data)
+{
+    const unsigned char type = data[0] & 0x7f;
+    if (type == button_press) {
+        records_.push_back({time, Change::clicked, None, {}, 0, 0});
+        return;
+    }
+    // The same event comes once to each client that listens for it; the first one counts.
+    Top* top = latest(window_at(data, 8));
+    if (top == nullptr || top->gone)
+        return;
+    if (type == map_notify && !top->on_screen) {
+        top->on_screen = true;
+        if (!top->mapped)
+            top->mapped = time;
+        note(time, Change::mapped, *top);
+    } else if (type == unmap_notify && top->on_screen) {
+        top->on_screen = false;
+        if (!top->unmapped)
+            top->unmapped = time;
+        note(time, Change::unmapped, *top);
+    } else if (type == destroy_notify) {
+        top->gone = true;
+        top->on_screen = false;
+        top->destroyed = time;
+        note(time, Change::destroyed, *top);
+    } else if (type == configure_notify) {
+        const int width = field<std::uint16_t>(data, 20);
+        const int height = field<std::uint16_t>(data, 22);
+        if (width == top->width && height == top->height)
+            return;
+        top->width = width;
+        top->height = height;
+        note(time, Change::resized, *top);
+    }
+}
+
+void Watch::note(Time time, Change change, Top& top)
+{
+    records_.push_back({time, change, top.window, top.title, top.width, top.height});
+}
+
+} // namespace xkit
