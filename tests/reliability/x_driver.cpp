@@ -14,12 +14,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -136,8 +134,7 @@ Outcome press_and_see(Program& program)
 // The program ended with status 0, all its "GRUX!" lines on standard output, nothing on error.
 void expect_clean_end(Program& program, std::optional<int> status, int overloads)
 {
-    expect(status == 0, "the end", "status 0",
-           status ? "status " + std::to_string(*status) : "still running");
+    expect(status == 0, "the end", "status 0", describe(status));
     expect(program.grux_lines(overloads), "standard output",
            std::to_string(overloads) + " lines GRUX!", program.app().output().substr(0, 300));
     expect_equal(program.app().errors().substr(0, 300), std::string(), "standard error");
@@ -319,8 +316,7 @@ void presses(Program& program)
     report("passwords", passwords);
     report("overloads", overloads);
     const auto status = program.quit_with_control_q();
-    expect(status == 0, "Control+q", "status 0",
-           status ? "status " + std::to_string(*status) : "still running");
+    expect(status == 0, "Control+q", "status 0", describe(status));
 }
 
 } // namespace
@@ -333,12 +329,10 @@ int main(int argc, char** argv)
     }
     const std::string scenario = argv[1];
     const std::vector<std::string> command(argv + 2, argv + argc);
-    const std::filesystem::path directory = std::filesystem::temp_directory_path() /
-                                            ("x_driver." + std::to_string(getpid()));
-    std::filesystem::create_directory(directory);
+    const Scratch scratch;
     const int status = run_test([&] {
         Desk desk;
-        Program program(desk, command, directory);
+        Program program(desk, command, scratch.path());
         if (scenario == "monkey")
             monkey(program);
         else if (scenario == "close-during-overload")
@@ -352,6 +346,5 @@ int main(int argc, char** argv)
     });
     if (status != 0)
         std::fprintf(stderr, "in %s, MONKEY_SEED=%u\n", scenario.c_str(), seed());
-    std::filesystem::remove_all(directory);
     return status;
 }

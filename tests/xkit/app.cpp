@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -92,6 +94,26 @@ std::string App::output() const
 std::string App::errors() const
 {
     return contents(errors_path_);
+}
+
+std::string describe(std::optional<int> status)
+{
+    return status ? "status " + std::to_string(*status) : "still running";
+}
+
+Scratch::Scratch()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                          "/xkit.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a directory in " + pattern);
+    path_ = pattern;
+}
+
+Scratch::~Scratch()
+{
+    std::filesystem::remove_all(path_);
 }
 
 int line_count(const std::string& text)

@@ -37,6 +37,22 @@ private:
     std::string errors_path_;
 };
 
+// "status N" or "still running".
+std::string describe(std::optional<int> status);
+
+// A directory of its own under $TMPDIR (or /tmp), removed with everything in it at the end.
+class Scratch {
+public:
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // Lines of `text`; a last line without an end counts too.
 int line_count(const std::string& text);
 
