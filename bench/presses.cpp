@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "figures.h"
+#include "program.h"
 #include "process.h"
 #include "started.h"
 #include "table.h"
@@ -14,14 +15,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string password_title = "Your Password";
-const std::string alarm_title = "GRUX!";
-constexpr std::size_t alarm_count = 30;
 // Ample for a whole overload, 30 windows of a quarter second, on a busy machine.
 constexpr auto press_bound = 60s;
-// The middle of the button, in the main window.
-constexpr int button_x = 250;
-constexpr int button_y = 90;
 // Long enough for the program to draw the button under the pointer before the first press.
 constexpr auto settle = 500ms;
 
@@ -33,68 +28,81 @@ struct Samples {
     std::vector<double> to_last_alarm_gone;
 };
 
-std::vector<std::size_t> alarms_since(const XWatch& watch, std::size_t from)
+// The windows titled `title` among those made from index `from` of the watch's list on.
+std::vector<const xkit::Top*> made_since(const xkit::Watch& watch, std::size_t from,
+                                         const std::string& title)
 {
-    std::vector<std::size_t> found;
-    for (auto i = watch.find(alarm_title, from); i; i = watch.find(alarm_title, *i + 1))
-        found.push_back(*i);
+    std::vector<const xkit::Top*> found;
+    for (std::size_t i = from; i < watch.tops().size(); ++i)
+        if (watch.tops()[i].title == title)
+            found.push_back(&watch.tops()[i]);
     return found;
+}
+
+// When the window left the screen: unmapped, or destroyed unmapped.
+std::optional<Time> gone(const xkit::Top& top)
+{
+    return top.unmapped ? top.unmapped : top.destroyed;
 }
 
 // One press, followed until every window it opened is gone again; records its times in
 // `samples` and returns whether it overloaded.
-bool press(XWatch& watch, Samples& samples)
+bool press(Desk& desk, Samples& samples)
 {
-    const std::size_t from = watch.shown().size();
-    const auto pressed = watch.click();
-    const auto deadline = pressed + press_bound;
-    const auto& shown = watch.shown();
-
-    std::optional<std::size_t> popup;
-    if (!watch.wait_until([&] { return (popup = watch.find(password_title, from)).has_value(); },
-                          deadline))
+    const xkit::Watch& watch = desk.watch();
+    const std::size_t from = watch.tops().size();
+    const std::size_t records_from = watch.records().size();
+    desk.click();
+    const auto mapped = [&] {
+        const auto popups = made_since(watch, from, xkit::popup_title);
+        return !popups.empty() && popups.front()->mapped;
+    };
+    if (!desk.wait_until(mapped, press_bound))
         throw std::runtime_error("a press showed no password pop-up");
-    samples.latency.push_back(milliseconds(shown[*popup].mapped - pressed));
+    const xkit::Top& popup = *made_since(watch, from, xkit::popup_title).front();
+    const auto clicked = std::ranges::find(watch.records().begin() + long(records_from),
+                                           watch.records().end(), xkit::Change::clicked,
+                                           &xkit::Record::change);
+    const Time pressed = clicked->time;
+    samples.latency.push_back(double(*popup.mapped - pressed));
 
     // A pop-up gone with no alarm was a password; an overload leaves its pop-up open and empty.
     const auto over = [&] {
-        const auto alarms = alarms_since(watch, from);
+        const auto alarms = made_since(watch, from, xkit::alarm_title);
         if (alarms.empty())
-            return shown[*popup].gone.has_value();
-        return alarms.size() >= alarm_count &&
-               std::all_of(alarms.begin(), alarms.end(),
-                           [&](std::size_t i) { return shown[i].gone.has_value(); });
+            return gone(popup).has_value();
+        return alarms.size() >= xkit::alarms_per_overload &&
+               std::ranges::all_of(alarms, [](const xkit::Top* top) { return gone(*top).has_value(); });
     };
-    if (!watch.wait_until(over, deadline))
+    if (!desk.wait_until(over, press_bound))
         throw std::runtime_error("the windows of a press did not all go away");
 
-    const auto alarms = alarms_since(watch, from);
+    const auto alarms = made_since(watch, from, xkit::alarm_title);
     if (alarms.empty()) {
-        samples.password_life.push_back(milliseconds(*shown[*popup].gone - shown[*popup].mapped));
+        samples.password_life.push_back(double(*gone(popup) - *popup.mapped));
         return false;
     }
-    Clock::time_point last_gone = pressed;
-    for (const std::size_t i : alarms) {
-        samples.alarm_life.push_back(milliseconds(*shown[i].gone - shown[i].mapped));
-        last_gone = std::max(last_gone, *shown[i].gone);
+    Time last_gone = pressed;
+    for (const xkit::Top* alarm : alarms) {
+        samples.alarm_life.push_back(double(*gone(*alarm) - *alarm->mapped));
+        last_gone = std::max(last_gone, *gone(*alarm));
     }
     samples.to_last_alarm_mapped.push_back(
-        milliseconds(shown[alarms[alarm_count - 1]].mapped - pressed));
-    samples.to_last_alarm_gone.push_back(milliseconds(last_gone - pressed));
+        double(*alarms[xkit::alarms_per_overload - 1]->mapped - pressed));
+    samples.to_last_alarm_gone.push_back(double(last_gone - pressed));
 
     // Closed as a user would, so that the next press starts from the main window alone.
-    watch.request_close(shown[*popup].id);
-    if (!watch.wait_until([&] { return shown[*popup].gone.has_value(); },
-                          Clock::now() + press_bound))
+    desk.delete_window(popup.window);
+    if (!desk.wait_until([&] { return gone(popup).has_value(); }, press_bound))
         throw std::runtime_error("the empty pop-up of an overload did not close");
     return true;
 }
 
-Started start_for_presses(XWatch& watch, const std::string& program)
+Started start_for_presses(Desk& desk, const std::string& program)
 {
-    const Started app = start(watch, program);
-    watch.point_at(app.main_window, button_x, button_y);
-    pause(watch, settle);
+    const Started app = start(desk, program);
+    desk.point_at(app.main_window, xkit::main_width / 2, xkit::button_middle);
+    desk.pause(settle);
     return app;
 }
 
@@ -114,19 +122,19 @@ void print_overload_rows(const Samples& samples, const std::string& setting, boo
 
 void press_figures(const std::string& program, int runs, int presses)
 {
-    XWatch watch;
+    Desk desk;
     Samples samples;
     std::vector<double> idle_peak;
     std::vector<double> pressed_peak;
     std::vector<double> growth;
     std::vector<double> kept;
     for (int run = 0; run < runs; ++run) {
-        const Started app = start_for_presses(watch, program);
+        const Started app = start_for_presses(desk, program);
         const long peak_before = status_value(app.pid, "VmHWM");
         const long resident_before = status_value(app.pid, "VmRSS");
         for (int i = 0; i < presses; ++i)
-            press(watch, samples);
-        pause(watch, settle);
+            press(desk, samples);
+        desk.pause(settle);
         const long peak_after = status_value(app.pid, "VmHWM");
         const long resident_after = status_value(app.pid, "VmRSS");
         end(app.pid);
@@ -157,11 +165,11 @@ void press_figures(const std::string& program, int runs, int presses)
 
 void overload_figures(const std::string& program, int overloads, const std::string& setting)
 {
-    XWatch watch;
+    Desk desk;
     Samples samples;
-    const Started app = start_for_presses(watch, program);
+    const Started app = start_for_presses(desk, program);
     for (int staged = 0; staged < overloads;)
-        staged += press(watch, samples);
+        staged += press(desk, samples);
     end(app.pid);
     print_overload_rows(samples, setting, false);
 }

@@ -19,12 +19,12 @@ struct Contender {
     std::vector<double> drawn;
 };
 
-void time_start(XWatch& watch, Contender& contender)
+void time_start(Desk& desk, Contender& contender)
 {
-    const Started started = start(watch, contender.program);
+    const Started started = start(desk, contender.program);
     end(started.pid);
-    contender.mapped.push_back(milliseconds(started.mapped - started.launched));
-    contender.drawn.push_back(milliseconds(started.drawn - started.launched));
+    contender.mapped.push_back(double(started.mapped - started.launched));
+    contender.drawn.push_back(double(started.drawn - started.launched));
 }
 
 void print_ratio(const std::string& figure, double ratio, int runs, const std::string& goal = {},
@@ -39,21 +39,21 @@ void print_ratio(const std::string& figure, double ratio, int runs, const std::s
 void start_up_figures(const std::string& program, const std::string& qt_floor,
                       const std::string& x_floor, int runs)
 {
-    XWatch watch;
-    watch.park_pointer();
+    Desk desk;
+    desk.park_pointer();
     std::array<Contender, 3> contenders{{{"Program", program, {}, {}},
                                          {"Qt floor client", qt_floor, {}, {}},
                                          {"Xlib floor client", x_floor, {}, {}}}};
     // The first start of each reads its files from disk, every later one from the page cache.
     for (Contender& contender : contenders) {
-        time_start(watch, contender);
+        time_start(desk, contender);
         contender.mapped.clear();
         contender.drawn.clear();
     }
     // In turns, so that a busy spell of the machine weighs on all alike.
     for (int run = 0; run < runs; ++run) {
         for (Contender& contender : contenders)
-            time_start(watch, contender);
+            time_start(desk, contender);
     }
 
     for (const Contender& contender : contenders) {

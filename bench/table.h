@@ -2,7 +2,6 @@
 // Figures as rows of a Markdown table: median, range and count of the samples, beside the goal.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -23,10 +22,5 @@ Summary summarise(std::vector<double> samples);
 // blank.
 void print_row(const std::string& figure, const Summary& summary, const std::string& unit,
                int decimals, const std::string& goal = {}, std::optional<bool> met = std::nullopt);
-
-template <class Duration> double milliseconds(Duration duration)
-{
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
 
 } // namespace bench

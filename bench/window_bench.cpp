@@ -17,8 +17,9 @@ int main(int argc, char** argv)
     const auto is = [&](const char* figure, std::size_t count = 4) {
         return arguments.size() == count && arguments[0] == figure;
     };
-    // Events are stamped as they are read: the bench must run the moment they arrive, ahead of the
-    // program, the X server and whatever else keeps the machine busy. The program runs as usual.
+    // Window changes carry the server's times, but the heading is seen drawn when the bench looks:
+    // it must run the moment it can, ahead of the program and whatever else keeps the machine
+    // busy. The program runs as usual.
     const sched_param first_in_line{1};
     if (sched_setscheduler(0, SCHED_FIFO, &first_in_line) != 0)
         std::cerr << "window-bench: no real-time priority (" << std::strerror(errno)

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ranges>
 #include <stdexcept>
@@ -62,6 +63,11 @@ Desk::~Desk()
 
 bool Desk::wait_until(const std::function<bool()>& done, milliseconds bound)
 {
+    return wait_until(done, bound, milliseconds(2));
+}
+
+bool Desk::wait_until(const std::function<bool()>& done, milliseconds bound, milliseconds recheck)
+{
     const auto deadline = Clock::now() + bound;
     for (;;) {
         watch_.catch_up();
@@ -69,7 +75,7 @@ bool Desk::wait_until(const std::function<bool()>& done, milliseconds bound)
             return true;
         if (Clock::now() >= deadline)
             return false;
-        watch_.take_in(2);
+        watch_.take_in(int(recheck.count()));
     }
 }
 
@@ -213,7 +219,15 @@ Window Desk::frame_of(Window window) const
     }
 }
 
-std::vector<Band> Desk::bands(Window window, unsigned long rgb) const
+Image Desk::capture(Window window) const
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, window, &attributes))
+        return {};
+    return capture(window, 0, 0, attributes.width, attributes.height);
+}
+
+Image Desk::capture(Window window, int x, int y, int width, int height) const
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, window, &attributes) ||
@@ -221,36 +235,54 @@ std::vector<Band> Desk::bands(Window window, unsigned long rgb) const
         return {};
     const auto destroy = [](XImage* image) { XDestroyImage(image); };
     const std::unique_ptr<XImage, decltype(destroy)> image(
-        XGetImage(display_, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap),
+        XGetImage(display_, window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap),
         destroy);
     if (!image)
         return {};
+    Image captured{image->width, image->height, {}};
+    captured.pixels.reserve(std::size_t(image->width * image->height));
+    for (int row = 0; row < image->height; ++row)
+        for (int column = 0; column < image->width; ++column) {
+            const unsigned long pixel = XGetPixel(image.get(), column, row);
+            captured.pixels.push_back(channel(pixel, image->red_mask) << 16 |
+                                      channel(pixel, image->green_mask) << 8 |
+                                      channel(pixel, image->blue_mask));
+        }
+    return captured;
+}
+
+std::vector<Band> Desk::bands(Window window, unsigned long rgb) const
+{
+    return xkit::bands(capture(window), rgb);
+}
+
+std::vector<Band> bands(const Image& image, unsigned long rgb)
+{
     std::vector<Band> found;
     bool in_band = false;
-    for (int y = 0; y <= image->height; ++y) {
+    for (int y = 0; y < image.height; ++y) {
         int row_left = -1;
         int row_right = -1;
-        for (int x = 0; y < image->height && x < image->width; ++x) {
-            const unsigned long pixel = XGetPixel(image.get(), x, y);
-            if ((channel(pixel, image->red_mask) << 16 | channel(pixel, image->green_mask) << 8 |
-                 channel(pixel, image->blue_mask)) != rgb)
+        for (int x = 0; x < image.width; ++x) {
+            if (image.at(x, y) != rgb)
                 continue;
             if (row_left < 0)
                 row_left = x;
             row_right = x;
         }
-        if (row_left >= 0 && !in_band) {
-            in_band = true;
+        if (row_left >= 0 && !in_band)
             found.push_back({y, y, row_left, row_right});
-        } else if (row_left >= 0) {
-            found.back().bottom = y;
-            found.back().left = std::min(found.back().left, row_left);
-            found.back().right = std::max(found.back().right, row_right);
-        } else {
-            in_band = false;
-        }
+        else if (row_left >= 0)
+            found.back() = {found.back().top, y, std::min(found.back().left, row_left),
+                            std::max(found.back().right, row_right)};
+        in_band = row_left >= 0;
     }
     return found;
+}
+
+bool shows(const Image& image, unsigned long rgb)
+{
+    return std::ranges::find(image.pixels, rgb) != image.pixels.end();
 }
 
 int Desk::viewable_now(const std::string& title) const

@@ -24,6 +24,19 @@ struct Band {
     bool operator==(const Band&) const = default;
 };
 
+// What a window shows in an area: 0xRRGGBB values, row by row.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned long> pixels;
+    unsigned long at(int x, int y) const { return pixels[std::size_t(y * width + x)]; }
+};
+
+// Where `image` shows exactly the colour 0xRRGGBB, top band first.
+std::vector<Band> bands(const Image& image, unsigned long rgb);
+// Whether `image` shows the colour anywhere.
+bool shows(const Image& image, unsigned long rgb);
+
 class Desk {
 public:
     Desk(); // on $DISPLAY
@@ -37,6 +50,8 @@ public:
     // Takes in every change up to now, then until `done` holds (true) or `bound` has passed
     // (false). `done` is never asked about changes older than the call.
     bool wait_until(const std::function<bool()>& done, milliseconds bound);
+    // The same, asking `done` at least every `recheck`.
+    bool wait_until(const std::function<bool()>& done, milliseconds bound, milliseconds recheck);
     // Takes in changes for `span`.
     void pause(milliseconds span);
 
@@ -62,6 +77,9 @@ public:
     // The window the window manager marks active.
     Window active_window() const;
 
+    // What `window` shows, all of it or the area from (x, y) of that size; empty if it is gone.
+    Image capture(Window window) const;
+    Image capture(Window window, int x, int y, int width, int height) const;
     // Where `window` shows exactly the colour 0xRRGGBB, top band first.
     std::vector<Band> bands(Window window, unsigned long rgb) const;
     // Viewable windows titled `title`, found by walking the window tree now, not from the watch.

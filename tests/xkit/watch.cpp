@@ -5,6 +5,7 @@
 #include <X11/extensions/record.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <poll.h>
@@ -27,7 +28,7 @@ constexpr unsigned char configure_notify = 22;
 constexpr unsigned char replace_mode = 0;
 
 // A change to the server takes milliseconds; this long without one means the server is stuck.
-constexpr int catch_up_bound_ms = 60'000;
+constexpr std::chrono::seconds catch_up_bound{60};
 
 template <typename T> T field(const unsigned char* data, std::size_t offset)
 {
@@ -65,6 +66,9 @@ Watch::Watch() : control_(XOpenDisplay(nullptr)), data_(XOpenDisplay(nullptr))
     context_ = XRecordCreateContext(control_, XRecordFromServerTime, &clients, 1, ranges, 3);
     for (XRecordRange* range : ranges)
         XFree(range);
+    // Events are recorded as they are delivered: asked for on the root window, every top-level
+    // window's are, whether its own client asks for them or not.
+    XSelectInput(control_, root_, SubstructureNotifyMask);
     XSync(control_, False);
     if (!XRecordEnableContextAsync(data_, context_, receive, reinterpret_cast<XPointer>(this)))
         throw std::runtime_error("cannot record the display");
@@ -76,7 +80,8 @@ Watch::~Watch()
     XRecordDisableContext(control_, context_);
     XSync(control_, False);
     // The data connection waits for the end of the record before it takes anything else.
-    for (int waited = 0; !ended_ && waited < catch_up_bound_ms; waited += 100)
+    const auto deadline = std::chrono::steady_clock::now() + catch_up_bound;
+    while (!ended_ && std::chrono::steady_clock::now() < deadline)
         take_in(100);
     XRecordFreeContext(control_, context_);
     XCloseDisplay(data_);
@@ -90,9 +95,12 @@ Time Watch::catch_up()
     const long mark = ++marks_sent_;
     XChangeProperty(control_, root_, mark_, XA_INTEGER, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&mark), 1);
-    XFlush(control_);
-    for (int waited = 0; marks_seen_ < mark; waited += 100) {
-        if (waited >= catch_up_bound_ms)
+    // The server sends what it recorded when it sends anything: the round trip's reply, at least.
+    // The root window's events, asked for only so that they are recorded, are dropped.
+    XSync(control_, True);
+    const auto deadline = std::chrono::steady_clock::now() + catch_up_bound;
+    while (marks_seen_ < mark) {
+        if (std::chrono::steady_clock::now() >= deadline)
             throw std::runtime_error("the X server did not answer for a minute");
         take_in(100);
     }

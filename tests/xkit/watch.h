@@ -9,6 +9,7 @@
 #include <X11/extensions/record.h>
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,8 +56,9 @@ public:
     void take_in(int span_ms);
 
     const std::vector<Record>& records() const { return records_; }
-    // Every top-level window since the watch began, in order of creation.
-    const std::vector<Top>& tops() const { return tops_; }
+    // Every top-level window since the watch began, in order of creation. References to them stay
+    // valid as more come.
+    const std::deque<Top>& tops() const { return tops_; }
     // The windows titled `title`, or so titled when they were destroyed, in order of creation.
     std::vector<const Top*> titled(const std::string& title) const;
     const Top* find(Window window) const;
@@ -82,7 +84,7 @@ private:
     Time now_ = 0;
     bool ended_ = false;
     std::vector<Record> records_;
-    std::vector<Top> tops_;
+    std::deque<Top> tops_;
 };
 
 } // namespace xkit
