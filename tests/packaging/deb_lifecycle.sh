@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# deb_lifecycle.sh BUILD_DIR VERSION: builds the .deb, installs it on this machine as a user would,
-# starts the installed program on a private X server, quits it with Control+q and purges it again.
+# deb_lifecycle.sh BUILD_DIR VERSION X_DRIVER: builds the .deb, installs it on this machine as a
+# user would, starts the installed program on a private X server, quits it with Control+q and
+# purges it again.
 set -euo pipefail
 build=$1
 version=$2
+driver=$3
 here=$(cd "$(dirname "$0")" && pwd)
 package=password-generator
 
@@ -58,18 +60,14 @@ for wanted in /usr/bin/password-generator /usr/share/applications/ /usr/share/me
 done
 entry=$(printf '%s\n' "${files[@]}" | grep '^/usr/share/applications/.*\.desktop$')
 
-(
-    source "$here/../e2e/x_session.sh"
-    start_x_session
-    start_app /usr/bin/password-generator
-    # Docks and task bars match the running window to its launcher by this class.
-    wm_class=$(xprop -id "$main_window" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
-    launcher_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
-    [ "$wm_class" = "$launcher_class" ] ||
-        fail "the window's class is '$wm_class', the launcher's StartupWMClass '$launcher_class'"
-    status=$(quit_with_control_q)
-    [ "$status" = 0 ] || fail "Control+q ended the installed program with status $status"
-)
+# The driver ends the program with Control+q and fails unless it ends with status 0.
+figures=$("$here/../xkit/x_session.sh" "$driver" window-class /usr/bin/password-generator) ||
+    fail "the installed program did not start and end as it should"
+# Docks and task bars match the running window to its launcher by this class.
+wm_class=$(sed -n 's/^window_class=//p' <<<"$figures")
+launcher_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[ "$wm_class" = "$launcher_class" ] ||
+    fail "the window's class is '$wm_class', the launcher's StartupWMClass '$launcher_class'"
 
 dpkg --purge "$package" >"$work/dpkg.log" 2>&1 || fail "dpkg --purge: $(cat "$work/dpkg.log")"
 installed=no

@@ -7,6 +7,7 @@
 //   close-during-overload    closes the main window while an overload is flashing
 //   quit-in-nested-overload  Control+q while an overload runs nested inside another
 //   presses                  presses one at a time until passwords and overloads were shown
+//   window-class             the main window's class, then Control+q
 // Prints its figures as NAME=VALUE lines; exits 1 with the reason on standard error on a fault.
 #include "check.h"
 #include "program.h"
@@ -138,6 +139,12 @@ void expect_clean_end(Program& program, std::optional<int> status, int overloads
     expect(program.grux_lines(overloads), "standard output",
            std::to_string(overloads) + " lines GRUX!", program.app().output().substr(0, 300));
     expect_equal(program.app().errors().substr(0, 300), std::string(), "standard error");
+}
+
+void quit_with_control_q(Program& program)
+{
+    const auto status = program.quit_with_control_q();
+    expect(status == 0, "Control+q", "status 0", describe(status));
 }
 
 void monkey(Program& program)
@@ -315,8 +322,13 @@ void presses(Program& program)
     report("presses", presses);
     report("passwords", passwords);
     report("overloads", overloads);
-    const auto status = program.quit_with_control_q();
-    expect(status == 0, "Control+q", "status 0", describe(status));
+    quit_with_control_q(program);
+}
+
+void window_class(Program& program)
+{
+    std::printf("window_class=%s\n", program.desk().window_class(program.main_window()).c_str());
+    quit_with_control_q(program);
 }
 
 } // namespace
@@ -341,6 +353,8 @@ int main(int argc, char** argv)
             quit_in_nested_overload(program);
         else if (scenario == "presses")
             presses(program);
+        else if (scenario == "window-class")
+            window_class(program);
         else
             throw Failure("unknown scenario " + scenario);
     });

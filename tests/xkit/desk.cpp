@@ -173,6 +173,17 @@ void Desk::delete_window(Window window)
     XSync(display_, False);
 }
 
+std::string Desk::window_class(Window window) const
+{
+    XClassHint hint{};
+    if (!XGetClassHint(display_, window, &hint))
+        return {};
+    std::string found = hint.res_class != nullptr ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return found;
+}
+
 Window Desk::active_window() const
 {
     Atom type = None;

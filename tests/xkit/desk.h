@@ -74,6 +74,8 @@ public:
     // The WM_DELETE_WINDOW message a window manager sends for its close control, sent straight to
     // the window's client: it does not wait behind a window manager busy placing windows.
     void delete_window(Window window);
+    // The class of `window` (the second string of WM_CLASS) that docks match to launchers.
+    std::string window_class(Window window) const;
     // The window the window manager marks active.
     Window active_window() const;
 
