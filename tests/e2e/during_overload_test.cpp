@@ -127,8 +127,7 @@ void run(const std::string& program_path)
                      name + ": alarm windows shown");
         expect_equal(line_count(program.app().output()), presses.overloads(),
                      name + ": lines on standard output");
-        const auto status = program.quit_with_control_q();
-        expect(status == 0, name + ": Control+q afterwards", "status 0", describe(status));
+        program.expect_quit(name + ", afterwards");
         std::printf("ok: %s (attempt %d, %d presses)\n", name.c_str(), attempt, presses.presses());
     }
 }
@@ -137,9 +136,5 @@ void run(const std::string& program_path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: during_overload_test PROGRAM\n", stderr);
-        return 2;
-    }
-    return run_test([&] { run(argv[1]); });
+    return run_test_of(argc, argv, run);
 }

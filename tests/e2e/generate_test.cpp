@@ -176,9 +176,5 @@ void run(const std::string& program_path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: generate_test PROGRAM\n", stderr);
-        return 2;
-    }
-    return run_test([&] { run(argv[1]); });
+    return run_test_of(argc, argv, run);
 }

@@ -67,8 +67,7 @@ void arguments()
         expect(desk.wait_until([&] { return looks_at_rest(program, 0x333333); }, 10s),
                "arguments " + name, "the main window as built",
                "white " + text(desk.bands(program.main_window(), 0xffffff)));
-        const auto status = program.quit_with_control_q();
-        expect(status == 0, "arguments " + name + ", Control+q", "status 0", describe(status));
+        program.expect_quit("arguments " + name);
         expect_equal(program.app().output(), std::string(), "arguments " + name + ", standard output");
         std::printf("ok: arguments %s\n", name.c_str());
     }
@@ -140,8 +139,7 @@ void resizes()
                std::to_string((width - main_width) / 2), text(desk.bands(main, 0xffffff)));
         std::printf("ok: resized %s\n", name.c_str());
     }
-    const auto status = program.quit_with_control_q();
-    expect(status == 0, "Control+q", "status 0", describe(status));
+    program.expect_quit("after the resizes");
     std::puts("ok: Control+q");
 }
 
@@ -149,14 +147,10 @@ void resizes()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: lifecycle_test PROGRAM\n", stderr);
-        return 2;
-    }
-    program_path = argv[1];
-    const Scratch scratch;
-    work = scratch.path();
-    return run_test([] {
+    return run_test_of(argc, argv, [](const std::string& program) {
+        program_path = program;
+        const Scratch scratch;
+        work = scratch.path();
         without_a_display();
         arguments();
         colours_keys_and_close();

@@ -27,9 +27,7 @@ void run(const std::string& program_path)
         presses.press_until_overload();
         expect(program.app().running(), "stdout " + name + ", after the overload",
                "the program running", "it ended");
-        const auto status = program.quit_with_control_q();
-        expect(status == 0, "stdout " + name + ", Control+q", "status 0",
-               describe(status) + "; standard error: " + program.app().errors());
+        program.expect_quit("stdout " + name);
         std::printf("ok: stdout %s (%d presses)\n", name.c_str(), presses.presses());
     }
 }
@@ -38,9 +36,5 @@ void run(const std::string& program_path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: standard_output_test PROGRAM\n", stderr);
-        return 2;
-    }
-    return run_test([&] { run(argv[1]); });
+    return run_test_of(argc, argv, run);
 }

@@ -141,12 +141,6 @@ void expect_clean_end(Program& program, std::optional<int> status, int overloads
     expect_equal(program.app().errors().substr(0, 300), std::string(), "standard error");
 }
 
-void quit_with_control_q(Program& program)
-{
-    const auto status = program.quit_with_control_q();
-    expect(status == 0, "Control+q", "status 0", describe(status));
-}
-
 void monkey(Program& program)
 {
     Desk& desk = program.desk();
@@ -322,13 +316,13 @@ void presses(Program& program)
     report("presses", presses);
     report("passwords", passwords);
     report("overloads", overloads);
-    quit_with_control_q(program);
+    program.expect_quit("at the end");
 }
 
 void window_class(Program& program)
 {
     std::printf("window_class=%s\n", program.desk().window_class(program.main_window()).c_str());
-    quit_with_control_q(program);
+    program.expect_quit("at the end");
 }
 
 } // namespace

@@ -23,4 +23,13 @@ int run_test(const std::function<void()>& body)
     return 0;
 }
 
+int run_test_of(int argc, char** argv, const std::function<void(const std::string& program)>& body)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s PROGRAM\n", argv[0]);
+        return 2;
+    }
+    return run_test([&] { body(argv[1]); });
+}
+
 } // namespace xkit

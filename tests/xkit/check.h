@@ -28,5 +28,7 @@ template <typename T> void expect_equal(const T& seen, const T& expected, const 
 
 // Runs a test's body: 0 when it passes, 1 with "FAIL: reason" on standard error when not.
 int run_test(const std::function<void()>& body);
+// The same for a test whose one argument is the program to test: `main` of such a test.
+int run_test_of(int argc, char** argv, const std::function<void(const std::string& program)>& body);
 
 } // namespace xkit

@@ -61,6 +61,13 @@ std::optional<int> Program::quit_with_control_q(milliseconds bound)
     return app_.exit_status(bound);
 }
 
+void Program::expect_quit(const std::string& when)
+{
+    const auto status = quit_with_control_q();
+    expect(status == 0, when + ", Control+q", "status 0",
+           describe(status) + "; standard error: " + app_.errors().substr(0, 300));
+}
+
 bool Program::grux_lines(int lines) const
 {
     std::string expected;

@@ -46,6 +46,9 @@ public:
     void focus_main_window();
     // Control+q in the main window; the exit status within `bound`.
     std::optional<int> quit_with_control_q(milliseconds bound = response_bound);
+    // Control+q in the main window; fails unless the program ends with status 0. `when` names
+    // the moment in the failure.
+    void expect_quit(const std::string& when);
     // Whether standard output holds exactly `lines` lines "GRUX!".
     bool grux_lines(int lines) const;
 
