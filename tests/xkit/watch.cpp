@@ -19,6 +19,7 @@ namespace {
 // Core protocol numbers of the requests and events read here.
 constexpr unsigned char create_window = 1;
 constexpr unsigned char destroy_window = 4;
+constexpr unsigned char map_window = 8;
 constexpr unsigned char change_property = 18;
 constexpr unsigned char button_press = 4;
 constexpr unsigned char destroy_notify = 17;
@@ -60,7 +61,7 @@ Watch::Watch() : control_(XOpenDisplay(nullptr)), data_(XOpenDisplay(nullptr))
     ranges[0]->core_requests = {create_window, create_window};
     ranges[0]->delivered_events = {destroy_notify, configure_notify};
     ranges[0]->device_events = {button_press, button_press};
-    ranges[1]->core_requests = {destroy_window, destroy_window};
+    ranges[1]->core_requests = {destroy_window, map_window};
     ranges[2]->core_requests = {change_property, change_property};
     XRecordClientSpec clients = XRecordAllClients;
     context_ = XRecordCreateContext(control_, XRecordFromServerTime, &clients, 1, ranges, 3);
@@ -164,6 +165,12 @@ void Watch::request(Time time, const unsigned char* data)
             top->on_screen = false;
             top->destroyed = time;
             note(time, Change::destroyed, *top);
+        }
+    } else if (data[0] == map_window) {
+        // The client's own request; the window manager's, for a window it manages, comes later.
+        if (Top* top = latest(window_at(data, 4)); top != nullptr && !top->asked_to_map) {
+            top->asked_to_map = time;
+            note(time, Change::asked_to_map, *top);
         }
     } else if (data[0] == change_property) {
         const Window window = window_at(data, 4);

@@ -16,8 +16,9 @@
 
 namespace xkit {
 
-// `clicked`: a pointer button went down, anywhere (window None).
-enum class Change { created, titled, mapped, unmapped, destroyed, resized, clicked };
+// `asked_to_map`: the window's client asked for it to be shown, once; `mapped`: it was, by the
+// server or the window manager. `clicked`: a pointer button went down, anywhere (window None).
+enum class Change { created, titled, asked_to_map, mapped, unmapped, destroyed, resized, clicked };
 
 // One change, in server order; `title`, `width` and `height` are the window's at that moment.
 struct Record {
@@ -38,6 +39,7 @@ struct Top {
     bool on_screen = false;
     bool gone = false;
     Time created = 0;
+    std::optional<Time> asked_to_map;
     std::optional<Time> mapped;
     std::optional<Time> unmapped;
     std::optional<Time> destroyed;
