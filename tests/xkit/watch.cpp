@@ -154,11 +154,12 @@ void Watch::handle(const XRecordInterceptData& datum)
 void Watch::request(Time time, const unsigned char* data)
 {
     if (data[0] == create_window && window_at(data, 8) == root_) {
-        tops_.push_back({.window = window_at(data, 4),
-                         .width = field<std::uint16_t>(data, 16),
-                         .height = field<std::uint16_t>(data, 18),
-                         .created = time});
-        note(time, Change::created, tops_.back());
+        Top& top = tops_.emplace_back();
+        top.window = window_at(data, 4);
+        top.width = field<std::uint16_t>(data, 16);
+        top.height = field<std::uint16_t>(data, 18);
+        top.created = time;
+        note(time, Change::created, top);
     } else if (data[0] == destroy_window) {
         if (Top* top = latest(window_at(data, 4)); top != nullptr && !top->gone) {
             top->gone = true;
