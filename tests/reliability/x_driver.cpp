@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -26,9 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 using namespace xkit;
 
-// A password pop-up closes 10 ms after the flush that drew it, and the flush lasts as long as the
-// overloads nested in it: one on screen this long, with no alarm window for as long, is empty.
-constexpr Time empty_popup_age_ms = 1000;
+// Input the program has yet to handle shows within this long once its windows are still.
+constexpr Time quiet_ms = 1000;
 
 unsigned number_from_environment(const char* name, unsigned fallback)
 {
@@ -47,58 +47,102 @@ void report(std::string_view name, long long value)
     std::printf("%.*s=%lld\n", int(name.size()), name.data(), value);
 }
 
-// What the watch knows of the program's alarm windows and pop-ups.
+// What the watch and standard output tell of the program's alarm windows and pop-ups. Each
+// overload writes one "GRUX!" line before its alarm windows and leaves its pop-up open; so the
+// pop-ups open are all empty exactly when there are as many as the lines less those closed here.
 class Windows {
 public:
-    explicit Windows(const Watch& watch) : watch_(watch) {}
+    explicit Windows(const Program& program) : program_(program), watch_(program.desk().watch())
+    {
+    }
 
     int alarms_opened() const { return int(watch_.titled(alarm_title).size()); }
     std::vector<const Top*> popups() const { return watch_.titled(popup_title); }
-    // Windows titled `title` now on screen, for at least `age_ms` by the server's clock.
-    std::vector<Window> shown(const std::string& title, Time age_ms = 0) const
+    int overloads() const { return line_count(program_.app().output()); }
+    // Windows titled `title` now on screen.
+    std::vector<Window> shown(const std::string& title) const
     {
         std::vector<Window> found;
         for (const Top* top : watch_.titled(title))
-            if (top->on_screen && watch_.now() - *top->mapped >= age_ms)
+            if (top->on_screen)
                 found.push_back(top->window);
         return found;
     }
-    // No alarm window on screen, and none opened, shown or closed for `span_ms`.
-    bool calm_for(Time span_ms) const
+    // The pop-ups left open by overloads and not closed here, once they are all on screen and no
+    // password pop-up is open; nothing before.
+    std::optional<std::vector<Window>> empty_popups() const
     {
-        for (const Record& record : watch_.records())
-            if (record.title == alarm_title && watch_.now() - record.time < span_ms)
-                return false;
-        return shown(alarm_title).empty();
+        std::vector<Window> open;
+        for (const Top* top : popups())
+            if (!top->gone && !closed_.contains(top->window)) {
+                if (!top->on_screen)
+                    return std::nullopt;
+                open.push_back(top->window);
+            }
+        if (int(open.size() + closed_.size()) != overloads())
+            return std::nullopt;
+        return open;
     }
-    // The pop-ups left open by overloads.
-    std::vector<Window> empty_popups() const
+    // Asks the window manager to close an empty pop-up, which then counts as its overload's.
+    void close(Desk& desk, Window popup)
     {
-        if (!calm_for(empty_popup_age_ms))
-            return {};
-        return shown(popup_title, empty_popup_age_ms);
+        closed_.insert(popup);
+        desk.close(popup);
     }
-    // Every overload has flashed all its alarm windows and no password pop-up is open; a pop-up
-    // that exists but is not on screen yet counts as open.
+    const std::set<Window>& closed() const { return closed_; }
+    // Every overload has opened its 30 alarm windows and closed them again, the pop-ups closed here
+    // are gone, the others open are the overloads' and on screen, and nothing has changed for a
+    // while.
     bool settled() const
     {
-        const auto open = std::ranges::count_if(popups(), [](const Top* top) { return !top->gone; });
-        return alarms_opened() % alarms_per_overload == 0 && calm_for(empty_popup_age_ms) &&
-               std::size_t(open) == empty_popups().size();
+        const auto alarms = watch_.titled(alarm_title);
+        return int(alarms.size()) == alarms_per_overload * overloads() &&
+               std::ranges::all_of(alarms, [](const Top* top) { return top->gone; }) &&
+               std::ranges::all_of(closed_, [&](Window popup) { return gone(popup); }) &&
+               empty_popups() && quiet_for(quiet_ms);
     }
     bool gone(Window window) const { return watch_.find(window)->gone; }
 
 private:
+    // No alarm window or pop-up made, shown, hidden or closed for `span_ms`.
+    bool quiet_for(Time span_ms) const
+    {
+        const auto& records = watch_.records();
+        for (auto record = records.rbegin();
+             record != records.rend() && watch_.now() - record->time < span_ms; ++record)
+            if (record->title == alarm_title || record->title == popup_title ||
+                (record->change == Change::created && record->window != program_.main_window()))
+                return false;
+        return true;
+    }
+
+    const Program& program_;
     const Watch& watch_;
+    std::set<Window> closed_;
 };
 
-void settle(Program& program)
+// The pop-ups on screen: when each was made and mapped, by the server's clock, and whether it
+// shows a password.
+std::string popups_left(const Desk& desk, const Windows& windows)
 {
-    const Windows windows(program.desk().watch());
+    std::string found = "pop-ups on screen:";
+    for (const Window window : windows.shown(popup_title)) {
+        const Top& top = *desk.watch().find(window);
+        found += " made at " + std::to_string(top.created) + " ms, mapped at " +
+                 std::to_string(*top.mapped) + " ms" +
+                 (shows(desk.capture(window), 0x00ff88) ? " with a password;" : ";");
+    }
+    return found;
+}
+
+void settle(Program& program, const Windows& windows)
+{
     expect(program.desk().wait_until([&] { return windows.settled(); }, 120s), "settling",
-           "every alarm window closed, 30 per overload, and no password pop-up open",
+           "30 alarm windows per GRUX! line, all closed, and only empty pop-ups open",
            std::to_string(windows.alarms_opened()) + " alarm windows opened, " +
-               std::to_string(windows.shown(alarm_title).size()) + " on screen");
+               std::to_string(windows.shown(alarm_title).size()) + " on screen, " +
+               std::to_string(windows.overloads()) + " GRUX! lines; " +
+               popups_left(program.desk(), windows));
 }
 
 // Presses the button once earlier presses have come to an end; returns the pop-up that this press
@@ -106,7 +150,7 @@ void settle(Program& program)
 // that the window manager focused instead of the main window.
 Window press(Program& program)
 {
-    const Windows windows(program.desk().watch());
+    const Windows windows(program);
     const std::size_t before = windows.popups().size();
     program.press_button(2s);
     if (!program.desk().wait_until([&] { return windows.popups().size() > before; }, 5s))
@@ -120,7 +164,7 @@ enum class Outcome { password, overload };
 // the first alarm window of an overload opens.
 Outcome press_and_see(Program& program)
 {
-    const Windows windows(program.desk().watch());
+    const Windows windows(program);
     const int alarms = windows.alarms_opened();
     Window popup = None;
     for (int attempt = 0; (popup = press(program)) == None; ++attempt)
@@ -144,7 +188,7 @@ void expect_clean_end(Program& program, std::optional<int> status, int overloads
 void monkey(Program& program)
 {
     Desk& desk = program.desk();
-    const Windows windows(desk.watch());
+    Windows windows(program);
     const unsigned events = number_from_environment("MONKEY_EVENTS", 400);
     std::mt19937 random(seed());
     const auto pick = [&](std::size_t count) {
@@ -171,7 +215,6 @@ void monkey(Program& program)
     long long closes = 0;
     long long resizes = 0;
     long long keys = 0;
-    std::set<Window> closed_popups;
     for (unsigned event = 0; event < events; ++event) {
         desk.watch().catch_up();
         const bool flashing = !windows.shown(alarm_title).empty();
@@ -181,21 +224,19 @@ void monkey(Program& program)
             ++presses;
             clicks += program.press_button(300ms);
         } else if (roll < 65) {
-            // An alarm window while they flash; otherwise, once they are gone, an empty pop-up (a
-            // password pop-up is left alone, so that the count of those left adds up).
-            std::vector<Window> open = windows.shown(alarm_title);
-            const bool popups =
-                open.empty() &&
-                desk.wait_until([&] { return windows.calm_for(empty_popup_age_ms); }, 2s);
-            if (popups)
-                open = windows.empty_popups();
-            if (!open.empty()) {
-                const Window window = open[pick(open.size())];
-                if (popups)
-                    closed_popups.insert(window);
-                desk.close(window);
-                ++closes;
-            }
+            // An alarm window while they flash; otherwise an empty pop-up, once every pop-up open
+            // is one (a password pop-up is left alone, so that the count of those left adds up).
+            const std::vector<Window> alarms = windows.shown(alarm_title);
+            std::vector<Window> popups;
+            if (alarms.empty())
+                desk.wait_until([&] { return !(popups = windows.empty_popups().value_or(
+                                                   std::vector<Window>{})).empty(); },
+                                2s);
+            if (!alarms.empty())
+                desk.close(alarms[pick(alarms.size())]);
+            else if (!popups.empty())
+                windows.close(desk, popups[pick(popups.size())]);
+            closes += !alarms.empty() || !popups.empty();
         } else if (roll < 80) {
             desk.keys(stray_keys[pick(stray_keys.size())]);
             ++keys;
@@ -212,21 +253,24 @@ void monkey(Program& program)
         for (const int lines = line_count(program.app().output()); lines_seen < lines; ++lines_seen)
             nested += windows.alarms_opened() < alarms_per_overload * lines_seen;
     }
-    settle(program);
+    settle(program, windows);
 
     expect(press(program) != None, "a press after the run", "a pop-up", "none");
-    settle(program);
+    settle(program, windows);
 
     const int alarms = windows.alarms_opened();
     expect(alarms % alarms_per_overload == 0, "alarm windows opened", "30 per overload",
            std::to_string(alarms));
     const int overloads = alarms / alarms_per_overload;
-    for (const Window window : closed_popups)
+    for (const Window window : windows.closed())
         expect(windows.gone(window), "an empty pop-up closed by the window manager", "gone",
                "still there");
     const auto left = windows.shown(popup_title).size();
-    expect_equal(left + closed_popups.size(), std::size_t(overloads),
-                 "empty pop-ups left and closed, against overloads");
+    expect(left + windows.closed().size() == std::size_t(overloads),
+           "empty pop-ups left and closed", std::to_string(overloads) + ", one per overload",
+           std::to_string(left) + " left and " + std::to_string(windows.closed().size()) +
+               " closed; " + std::to_string(line_count(program.app().output())) +
+               " GRUX! lines; " + popups_left(desk, windows));
     // The same from a fresh look at the window tree rather than from the records of the server.
     expect_equal(desk.viewable_now(popup_title), int(left), "pop-ups on screen in the window tree");
     expect_equal(desk.viewable_now(alarm_title), 0, "alarm windows on screen in the window tree");
@@ -240,7 +284,7 @@ void monkey(Program& program)
     report("presses_in_overload", presses_in_overload);
     report("popups_opened", (long long)windows.popups().size());
     report("closes", closes);
-    report("empty_popups_closed", (long long)closed_popups.size());
+    report("empty_popups_closed", (long long)windows.closed().size());
     report("resizes", resizes);
     report("stray_keys", keys);
     report("overloads", overloads);
@@ -251,7 +295,7 @@ void monkey(Program& program)
 
 void close_during_overload(Program& program)
 {
-    const Windows windows(program.desk().watch());
+    const Windows windows(program);
     std::mt19937 random(seed());
     const int presses_bound = 300; // no overload in 300 presses: (5/6)^300 < 1e-23
     int presses = 1;
@@ -271,7 +315,7 @@ void close_during_overload(Program& program)
 
 void quit_in_nested_overload(Program& program)
 {
-    const Windows windows(program.desk().watch());
+    const Windows windows(program);
     // Presses go on during overloads until one of them starts an overload nested in another;
     // 600 presses with no 6 among them: (5/6)^600 < 1e-47.
     for (int presses = 0; presses < 600; ++presses) {
@@ -300,6 +344,7 @@ void quit_in_nested_overload(Program& program)
 
 void presses(Program& program)
 {
+    const Windows windows(program);
     int passwords = 0;
     int overloads = 0;
     int presses = 0;
@@ -310,7 +355,7 @@ void presses(Program& program)
             ++passwords;
         } else {
             ++overloads;
-            settle(program);
+            settle(program, windows);
         }
     }
     report("presses", presses);

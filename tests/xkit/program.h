@@ -32,7 +32,9 @@ public:
             const std::vector<std::string>& unset = {});
 
     Desk& desk() { return desk_; }
+    const Desk& desk() const { return desk_; }
     App& app() { return app_; }
+    const App& app() const { return app_; }
     Window main_window() const { return main_; }
     std::string main_title_now() const;
 
