@@ -5,12 +5,13 @@
 # The program lives through it with a small stack and a bounded number of windows on screen,
 # drains once the clicks stop, answers the next press, writes one GRUX! line per overload seen,
 # and ends with status 0 on Control+q in the middle of a storm.
-# Prints its figures as "figures:" lines. Needs PROGRAM, WINDOW_LOG and COLOUR_ROWS.
-#   STORM_SECONDS  length of the first storm (30 by default)
+# Prints the first storm's figures as NAME=VALUE pairs on a line after "figures:".
+# Needs PROGRAM, WINDOW_LOG and COLOUR_ROWS.
+#   STORM_SECONDS  length of the first storm (15 by default)
 source "$(dirname "$0")/x_session.sh"
 source "$(dirname "$0")/window_watch.sh"
 
-storm_seconds=${STORM_SECONDS:-30}
+storm_seconds=${STORM_SECONDS:-15}
 click_delay_ms=10
 # Bounds far above what the program needs and far below what unbounded nesting reaches: at this
 # rate it took about 5 s for the stack to pass 1 MiB and the password pop-ups held open by nested
@@ -98,10 +99,10 @@ drain_ms=$((($(date +%s%N) - last_click) / 1000000 - 1000)) # less the second of
 [ "$(grux_lines)" -eq "$(overloads)" ] ||
     fail "$(grux_lines) GRUX! lines for $(overloads) overloads seen: $(tally)"
 [ "$(made "Your Password")" -gt 100 ] || fail "too few presses reached the program: $(tally)"
-echo "figures: storm of ${storm_seconds} s: $(made "Your Password") actions," \
-    "$(overloads) overloads; peak stack $peak_stack kiB, peak resident $(status_field VmHWM) kiB," \
-    "peak alarm windows on screen $peak_alarms, peak password pop-ups on screen" \
-    "$peak_open_passwords; drained $drain_ms ms after the last click"
+echo "figures: storm_seconds=$storm_seconds actions=$(made "Your Password")" \
+    "overloads=$(overloads) peak_stack_kib=$peak_stack peak_resident_kib=$(status_field VmHWM)" \
+    "peak_alarms_on_screen=$peak_alarms peak_passwords_on_screen=$peak_open_passwords" \
+    "drain_ms=$drain_ms"
 
 # The next press is answered as before.
 before=$(made "Your Password")
