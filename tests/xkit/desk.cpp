@@ -153,6 +153,14 @@ void Desk::activate(Window window)
     send_to_window_manager(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime});
 }
 
+void Desk::keep_above(Window window)
+{
+    // Add (1) the state, on the user's behalf (source 2).
+    send_to_window_manager(
+        window, "_NET_WM_STATE",
+        {1, long(XInternAtom(display_, "_NET_WM_STATE_ABOVE", False)), 0, 2});
+}
+
 void Desk::resize(Window window, int width, int height)
 {
     // Width and height given (bits 10 and 11), on the user's behalf (2 << 12).

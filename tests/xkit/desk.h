@@ -70,6 +70,8 @@ public:
     // Asks the window manager, on the user's behalf, to close, activate or resize `window`.
     void close(Window window);
     void activate(Window window);
+    // Keeps `window` above the others, as the window manager's "always on top".
+    void keep_above(Window window);
     void resize(Window window, int width, int height);
     // The WM_DELETE_WINDOW message a window manager sends for its close control, sent straight to
     // the window's client: it does not wait behind a window manager busy placing windows.
