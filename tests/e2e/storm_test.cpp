@@ -5,7 +5,7 @@
 // drains once the clicks stop, answers the next press, writes one GRUX! line per overload seen,
 // and ends with status 0 on Control+q in the middle of a storm.
 // Prints the first storm's figures as NAME=VALUE pairs on a line after "figures:".
-//   storm_test PROGRAM          STORM_SECONDS: length of the first storm (15 by default)
+//   storm_test PROGRAM          STORM_SECONDS: least length of the first storm (15 by default)
 #include "check.h"
 #include "presses.h"
 
@@ -113,8 +113,11 @@ bool drained(const Program& program)
     const int alarms = program.made(alarm_title);
     const int overloads = program.made(popup_title) - program.destroyed(popup_title);
     const auto& records = watch.records();
+    const auto last_change = std::ranges::find_if(
+        records.rbegin(), records.rend(),
+        [](const Record& record) { return record.change != Change::clicked; });
     return program.destroyed(alarm_title) == alarms && alarms == alarms_per_overload * overloads &&
-           !records.empty() && watch.now() - records.back().time >= 1000;
+           (last_change == records.rend() || watch.now() - last_change->time >= 1000);
 }
 
 void run(const std::string& program_path)
@@ -127,19 +130,27 @@ void run(const std::string& program_path)
     Presses presses(program);
     Storm storm(program, presses);
 
+    // A slow machine (the sanitizer build, busy cores) runs fewer actions a second: the storm goes
+    // on until more than 100 have run, within two minutes.
+    const auto storm_start = Clock::now();
     storm.clicks(std::chrono::seconds(storm_seconds));
+    while (program.made(popup_title) <= 100 && Clock::now() - storm_start < 120s)
+        storm.clicks(1s);
+    const int storm_seconds_run =
+        int(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - storm_start).count());
     const Time last_click = desk.watch().catch_up();
     expect(desk.wait_until([&] { presses.alive(); return drained(program); }, 120s),
            "after the storm", "every action drained", presses.tally());
-    const Time drain_ms = desk.watch().now() - last_click - 1000; // less the second of stillness
+    // Less the second of stillness.
+    const long drain_ms = long(desk.watch().now()) - long(last_click) - 1000;
     const int overloads = program.made(popup_title) - program.destroyed(popup_title);
     expect_equal(line_count(program.app().output()), overloads, "GRUX! lines, against overloads");
     expect(program.made(popup_title) > 100, "presses that reached the program", "more than 100",
            presses.tally());
     std::printf("figures: storm_seconds=%d actions=%d overloads=%d peak_stack_kib=%ld "
                 "peak_resident_kib=%ld peak_alarms_on_screen=%d peak_passwords_on_screen=%d "
-                "drain_ms=%lu\n",
-                storm_seconds, program.made(popup_title), overloads, storm.peak_stack,
+                "drain_ms=%ld\n",
+                storm_seconds_run, program.made(popup_title), overloads, storm.peak_stack,
                 status_field(program.app().pid(), "VmHWM"), storm.peak_alarms,
                 storm.peak_open_passwords, drain_ms);
 
