@@ -23,11 +23,11 @@ constexpr unsigned long main_background = 0x121212;
 
 } // namespace
 
-Started start(XWatch& watch, const std::string& program)
+Started start(XWatch& watch, const std::string& program, const std::vector<std::string>& environment)
 {
     watch.forget();
     const auto launched = Clock::now();
-    const pid_t pid = launch(program);
+    const pid_t pid = launch(program, environment);
     const auto deadline = launched + start_bound;
     std::optional<std::size_t> main;
     if (!watch.wait_until([&] { return (main = watch.find("Password Generator")).has_value(); },

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace bench {
 
@@ -17,9 +18,11 @@ struct Started {
     Clock::time_point drawn; // the heading's pixels are on the screen
 };
 
-// Launches `program` and waits until a window titled "Password Generator" is mapped and shows
-// white text on #121212 where the heading goes. Forgets the windows seen before.
-Started start(XWatch& watch, const std::string& program);
+// Launches `program`, with `environment` set over the bench's own, and waits until a window
+// titled "Password Generator" is mapped and shows white text on #121212 where the heading goes.
+// Forgets the windows seen before.
+Started start(XWatch& watch, const std::string& program,
+              const std::vector<std::string>& environment = {});
 
 // Handles window events for `span` and nothing else.
 void pause(XWatch& watch, Clock::duration span);

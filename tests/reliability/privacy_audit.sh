@@ -12,10 +12,12 @@ start_x_session
 trace="$e2e_tmp/trace"
 app_out="$e2e_tmp/stdout"
 app_err="$e2e_tmp/stderr"
-# A clean environment, as a desktop session gives it. Qt's D-Bus connection would start dbus-launch
-# with no session bus set, or talk to the desktop's bus: "disabled:" leaves the toolkit no bus.
+# A clean environment without a session bus, as xvfb-run, ssh -X or a bare window manager gives it:
+# with dbus-launch installed, D-Bus would autolaunch a bus for the program, a child process that
+# writes a file into the home folder; the audit finds both.
+command -v dbus-launch >/dev/null ||
+    fail "dbus-launch (dbus-x11) is missing: a bus autolaunched for the program would go unseen"
 env -i PATH=/usr/bin:/bin HOME="$HOME" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
-    DBUS_SESSION_BUS_ADDRESS=disabled: \
     strace -f -qq -xx -yy -s 1048576 -o "$trace" -e trace=execve,clone,clone3,fork,vfork,\
 write,writev,pwrite64,pwritev,pwritev2,sendto,sendmsg,sendmmsg,open,openat,openat2,creat,\
 socket,connect,getrandom,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat,truncate,\
@@ -38,6 +40,16 @@ overloads=$(sed -n 's/^overloads=//p' "$e2e_tmp/figures")
 
 focus_main_window
 xdotool key ctrl+q
+# strace ends once the last process of the program's tree has: a process that outlives the
+# program would keep it waiting. Ample for a sanitizer build on a busy machine to end.
+for _ in $(seq 300); do
+    kill -0 "$tracer" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$tracer" 2>/dev/null; then
+    kill -0 "$app_pid" 2>/dev/null && fail "Control+q did not end the program"
+    fail "a process started by the program outlived it ($(grep -c ' execve(' "$trace") execve calls)"
+fi
 status=0
 wait "$tracer" || status=$?
 app_pid=
