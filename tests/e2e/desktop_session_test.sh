@@ -9,9 +9,15 @@ source "$(dirname "$0")/x_session.sh"
 
 start_x_session
 
-# top_level_windows: the ids of the root window's children, one a line, sorted.
+# top_level_windows: the ids of the root window's children, one a line, sorted; leaves out the
+# window manager's own, which it makes and drops on its own time. The ids of one client share the
+# bits above the server's client mask, 21 bits on Xvfb.
 top_level_windows() {
-    xwininfo -root -children | awk '$1 ~ /^0x/ { print $1 }' | sort
+    local manager id
+    manager=$(xprop -root _NET_SUPPORTING_WM_CHECK | awk '{ print $NF }')
+    for id in $(xwininfo -root -children | awk '$1 ~ /^0x/ { print $1 }'); do
+        ((id >> 21 == manager >> 21)) || echo "$id"
+    done | sort
 }
 
 # Without a session bus D-Bus would autolaunch one for the toolkit; without dbus-launch it cannot.

@@ -31,7 +31,8 @@ start_x_session() {
     e2e_pids+=($!)
     local number=
     for _ in $(seq 300); do
-        number=$(cat "$e2e_tmp/display")
+        # The file appears once the background shell has opened it for Xvfb, maybe not yet.
+        number=$(cat "$e2e_tmp/display" 2>/dev/null || true)
         [ -n "$number" ] && break
         sleep 0.1
     done
