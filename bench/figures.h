@@ -7,10 +7,20 @@
 
 namespace bench {
 
-// Launch to main window mapped and heading drawn, for the program and two floors in turns: a
-// bare Qt client and a bare Xlib client.
-void start_up_figures(const std::string& program, const std::string& qt_floor,
-                      const std::string& x_floor, int runs);
+struct Programs {
+    std::string program;
+    std::string qt_floor;
+    std::string xft_floor;
+    std::string core_font_floor;
+};
+
+// Launch to main window mapped and heading drawn, in turns: the program and a bare Qt client in
+// each desktop session (see sessions.h), a bare Xlib client drawing with Xft and one drawing with
+// a core font.
+void start_up_figures(const Programs& programs, const std::string& bus_address, int runs);
+
+// Peak memory of the program at idle in each desktop session, `runs` starts in each, in turns.
+void session_memory_figures(const std::string& program, const std::string& bus_address, int runs);
 
 // `runs` starts of the program with `presses` presses each: press latency, pop-up lifetimes,
 // overloads, and peak memory before and after the presses.

@@ -145,16 +145,15 @@ void press_figures(const std::string& program, int runs, int presses)
         kept.push_back(double(resident_after - resident_before) / 1024);
     }
 
-    const Summary grown = summarise(growth);
+    const Summary back = summarise(kept);
     const Summary password = summarise(samples.password_life);
     const Summary alarm = summarise(samples.alarm_life);
     const std::string after = "after " + std::to_string(presses) + " presses";
     print_row("Peak memory (VmHWM) before the presses", summarise(idle_peak), "MiB", 1);
     print_row("Peak memory (VmHWM) " + after, summarise(pressed_peak), "MiB", 1);
-    print_row("Peak memory growth " + after, grown, "MiB", 2, "< 2 MiB in every run",
-              grown.max < 2);
-    print_row("Resident memory (VmRSS) growth " + after + ", windows closed", summarise(kept),
-              "MiB", 2);
+    print_row("Peak memory growth " + after, summarise(growth), "MiB", 2);
+    print_row("Resident memory (VmRSS) growth " + after + ", windows closed", back, "MiB", 2,
+              "< 1.5 MiB in every run", back.max < 1.5);
     print_row("Press to \"Your Password\" pop-up mapped", summarise(samples.latency), "ms", 1);
     print_row("Password pop-up lifetime, mapped to gone (10 ms asked)", password, "ms", 1,
               "median 10–20 ms", password.median >= 10 && password.median <= 20);

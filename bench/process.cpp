@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "process.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -32,9 +33,24 @@ std::filesystem::directory_iterator threads(pid_t pid)
     return std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task");
 }
 
+// The bench's environment with `changes` set over it, as execve takes it.
+std::vector<std::string> environment_with(const std::vector<std::string>& changes)
+{
+    std::vector<std::string> entries(changes);
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string kept(*entry);
+        const auto same_name = [&](const std::string& change) {
+            return change.compare(0, change.find('=') + 1, kept, 0, kept.find('=') + 1) == 0;
+        };
+        if (std::none_of(changes.begin(), changes.end(), same_name))
+            entries.push_back(kept);
+    }
+    return entries;
+}
+
 } // namespace
 
-pid_t launch(const std::string& program)
+pid_t launch(const std::string& program, const std::vector<std::string>& environment)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -48,9 +64,14 @@ pid_t launch(const std::string& program)
     const sched_param ordinary{0};
     posix_spawnattr_setschedparam(&attributes, &ordinary);
     char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+    std::vector<std::string> entries = environment_with(environment);
+    std::vector<char*> variables;
+    for (std::string& entry : entries)
+        variables.push_back(entry.data());
+    variables.push_back(nullptr);
     pid_t pid = 0;
     const int failure =
-        posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environ);
+        posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, variables.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failure)

@@ -4,11 +4,13 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace bench {
 
-// Starts `program` without arguments, its standard output and error on /dev/null.
-pid_t launch(const std::string& program);
+// Starts `program` without arguments, its standard output and error on /dev/null, in the bench's
+// environment with `environment` (NAME=value entries) set over it.
+pid_t launch(const std::string& program, const std::vector<std::string>& environment = {});
 
 // Ends a process started by launch() and waits for it.
 void end(pid_t pid);

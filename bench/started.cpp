@@ -23,11 +23,11 @@ constexpr unsigned long main_background = 0x121212;
 
 } // namespace
 
-Started start(Desk& desk, const std::string& program)
+Started start(Desk& desk, const std::string& program, const std::vector<std::string>& environment)
 {
     const std::size_t before = desk.watch().tops().size();
     const Time launched = desk.watch().catch_up();
-    const pid_t pid = launch(program);
+    const pid_t pid = launch(program, environment);
     const xkit::Top* main = nullptr;
     const auto mapped = [&] {
         const auto& tops = desk.watch().tops();

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace bench {
 
@@ -20,8 +21,10 @@ struct Started {
     Time drawn; // the heading's pixels are on the screen
 };
 
-// Launches `program` and waits until a window titled "Password Generator" is mapped and shows
-// white text on #121212 where the heading goes.
-Started start(Desk& desk, const std::string& program);
+// Launches `program`, with `environment` (NAME=value entries) set over the bench's own, and waits
+// until a window titled "Password Generator" is mapped and shows white text on #121212 where the
+// heading goes.
+Started start(Desk& desk, const std::string& program,
+              const std::vector<std::string>& environment = {});
 
 } // namespace bench

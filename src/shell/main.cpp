@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Program entry: starts the toolkit, shows the main window and runs the event loop.
+#include "shell/desktop_session.h"
 #include "shell/main_window.h"
 
 #include <QApplication>
@@ -43,6 +44,8 @@ int main()
     static char name[] = "password-generator";
     static char* arguments[] = {name, nullptr};
     static int count = 1;
+    shell::leave_out_desktop_theme();
+    shell::start_no_session_bus();
     QApplication application(count, arguments);
 
     const auto window = shell::make_main_window();

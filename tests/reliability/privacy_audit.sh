@@ -16,10 +16,13 @@ fail() {
     exit 1
 }
 
-# A clean environment, as a desktop session gives it. Qt's D-Bus connection would start dbus-launch
-# with no session bus set, or talk to the desktop's bus: "disabled:" leaves the toolkit no bus.
+# A clean environment without a session bus, as xvfb-run, ssh -X or a bare window manager gives it:
+# with dbus-launch installed, D-Bus would autolaunch a bus for the program, a child process that
+# the trace shows and that keeps strace, and so the driver's wait for the program's end, waiting.
+command -v dbus-launch >/dev/null ||
+    fail "dbus-launch (dbus-x11) is missing: a bus autolaunched for the program would go unseen"
 "$driver" presses env -i PATH=/usr/bin:/bin HOME="$HOME" DISPLAY="$DISPLAY" \
-    XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" DBUS_SESSION_BUS_ADDRESS=disabled: \
+    XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
     strace -f -qq -xx -yy -s 1048576 -o "$trace" -e trace=execve,clone,clone3,fork,vfork,\
 write,writev,pwrite64,pwritev,pwritev2,sendto,sendmsg,sendmmsg,open,openat,openat2,creat,\
 socket,connect,getrandom,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat,truncate,\

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#include "figures.h"
+#include "process.h"
+#include "sessions.h"
+#include "started.h"
+#include "table.h"
+
+#include <vector>
+
+namespace bench {
+
+void session_memory_figures(const std::string& program, const std::string& bus_address, int runs)
+{
+    Desk desk;
+    desk.park_pointer();
+    const std::vector<Session> sessions = desktop_sessions(bus_address);
+    std::vector<std::vector<double>> peaks(sessions.size());
+    for (int run = 0; run < runs; ++run) {
+        for (std::size_t i = 0; i < sessions.size(); ++i) {
+            const Started app = start(desk, program, sessions[i].environment);
+            // The heading shows before the first frame is done; the rest of start-up is short.
+            desk.pause(std::chrono::seconds(1));
+            peaks[i].push_back(double(status_value(app.pid, "VmHWM")) / 1024);
+            end(app.pid);
+        }
+    }
+    for (std::size_t i = 0; i < sessions.size(); ++i)
+        print_row("Peak memory (VmHWM) at idle, 1 s after start, " + sessions[i].name,
+                  summarise(peaks[i]), "MiB", 1);
+}
+
+} // namespace bench

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#include "shell/desktop_session.h"
+
+#include <QGuiApplication>
+#include <QString>
+#include <filesystem>
+
+namespace shell {
+
+void leave_out_desktop_theme()
+{
+    QGuiApplication::setDesktopSettingsAware(false);
+}
+
+void start_no_session_bus()
+{
+    // libdbus finds a session's bus by its address or by the user's socket in the runtime
+    // directory; with neither it would autolaunch one.
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    const QString runtime_directory = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    std::error_code unreadable;
+    if (!runtime_directory.isEmpty() &&
+        std::filesystem::is_socket(runtime_directory.toStdString() + "/bus", unreadable))
+        return;
+    // An address of no known kind: connecting fails at once, and nothing is launched.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
+} // namespace shell

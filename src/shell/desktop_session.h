@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+// What the toolkit would take from the desktop session at start and the program has no use for.
+// Both are called before the application object is created.
+#pragma once
+
+namespace shell {
+
+// The program sets every colour and font itself and opens no dialog: no desktop theme plugin is
+// loaded (GNOME's loads GTK 3 and opens X connections of its own). Screen scaling, font rendering
+// settings and accessibility come from elsewhere and stay as the session sets them.
+void leave_out_desktop_theme();
+
+// Where the session has no D-Bus session bus, none is started for the program: libdbus would
+// autolaunch one for the accessibility bridge, a dbus-daemon that outlives the program, with a
+// window of its own and a file in the home folder, reaching no assistive technology.
+void start_no_session_bus();
+
+} // namespace shell
