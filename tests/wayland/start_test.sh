@@ -27,7 +27,7 @@ at_rest() {
 start_app
 [ "$(tree_windows | cut -f2)" = "Password Generator" ] ||
     fail "not the one main window: $(tree_windows)"
-app_ids=$(swaymsg -t get_tree | jq -r --argjson pid "$app_pid" '.. | objects |
+app_ids=$(swaymsg -t get_tree | jq -r --argjson pid "$program_pid" '.. | objects |
     select(.pid? == $pid) | .app_id')
 [ "$app_ids" = "$APP_ID" ] || fail "app id $app_ids, not $APP_ID"
 eventually 10 at_rest || fail "the main window looks otherwise: $(colours_of_window "$main_window")"

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the Wayland tests: a private headless sway, a log of its windows, keys typed through
-# the virtual-keyboard protocol, and the program on it. Every process started here is ended when
+# the virtual-keyboard protocol, and the program on it, pressed as a person would. Every process started here is ended when
 # the sourcing script exits. Needs PROGRAM; run through as_tester.sh, never as root.
 
 set -euo pipefail
@@ -62,7 +62,7 @@ start_sway() {
 
     # One line per window event: seconds, change, container id, process id, title. sway answers
     # a subscription to ticks with a first tick at once: the log is "ready" from then on.
-    swaymsg -m -t subscribe '["window", "tick"]' |
+    swaymsg -m -t subscribe '["window", "tick"]' 2>/dev/null |
         jq -r --unbuffered 'if .container then [now, .change, .container.id, .container.pid,
                                                 .container.name // ""] | @tsv
                             else "ready" end' >"$window_log" &
@@ -74,15 +74,17 @@ seat_has_keyboard() {
     [ "$(swaymsg -t get_seats | jq '.[0].capabilities')" -ge 2 ]
 }
 
-# start_app [ENV=VALUE]...: starts the program with its output in $app_out and $app_err; sets
-# app_pid, and main_window (sway's container id) once the main window has shown.
+# start_app [WRAPPER...]: starts the program, through WRAPPER if given (env, strace), with its
+# output in $app_out and $app_err; sets app_pid, the process started, and once the main window has
+# shown, program_pid, the program's own process, and main_window, sway's container id of it.
 start_app() {
     app_out=$session_tmp/stdout
     app_err=$session_tmp/stderr
     rm -f "$session_tmp/app_pid" "$session_tmp/app_status"
+    program_pid=
     (
         trap - EXIT
-        env "$@" "$PROGRAM" >"$app_out" 2>"$app_err" &
+        "$@" "$PROGRAM" >"$app_out" 2>"$app_err" &
         echo $! >"$session_tmp/app_pid"
         status=0
         wait $! || status=$?
@@ -95,13 +97,20 @@ start_app() {
     main_window=$(windows_titled "Password Generator" | head -1)
 }
 
+# main_window_shown: whether the started process, or its child under a wrapper, showed its window.
 main_window_shown() {
-    [ -n "$(windows_titled "Password Generator")" ]
+    local pid
+    for pid in "$app_pid" $(pgrep -P "$app_pid"); do
+        program_pid=$pid
+        [ -n "$(windows_titled "Password Generator")" ] && return 0
+    done
+    return 1
 }
+
 
 # windows_titled TITLE: the ids of the program's windows that the log saw get this title.
 windows_titled() {
-    awk -F'\t' -v pid="$app_pid" -v title="$1" '$2 == "title" && $4 == pid && $5 == title {
+    awk -F'\t' -v pid="$program_pid" -v title="$1" '$2 == "title" && $4 == pid && $5 == title {
         print $3 }' "$window_log"
 }
 
@@ -109,7 +118,7 @@ windows_titled() {
 count() {
     local change=title
     [ "$1" = shown ] || change=close
-    awk -F'\t' -v pid="$app_pid" -v change="$change" -v title="$2" '
+    awk -F'\t' -v pid="$program_pid" -v change="$change" -v title="$2" '
         $2 == change && $4 == pid && $5 == title && !seen[$3]++ { n++ } END { print n + 0 }' \
         "$window_log"
 }
@@ -121,7 +130,7 @@ more_than() {
 
 # tree_windows: "id<TAB>title<TAB>width x height<TAB>focused" of each window the program has open.
 tree_windows() {
-    swaymsg -t get_tree | jq -r --argjson pid "$app_pid" '.. | objects | select(.pid? == $pid) |
+    swaymsg -t get_tree | jq -r --argjson pid "$program_pid" '.. | objects | select(.pid? == $pid) |
         [.id, .name, "\(.window_rect.width)x\(.window_rect.height)", .focused] | @tsv'
 }
 
@@ -187,4 +196,24 @@ shows() {
     colours_of_window "$main_window" |
         awk -v colour="$1" -v least="${2:-1}" '$2 == colour && $1 >= least { found = 1 }
             END { exit !found }'
+}
+
+# settled: every alarm window has come and gone and every password pop-up has closed itself.
+settled() {
+    local overloads
+    overloads=$(grep -c . "$app_out" || true)
+    [ "$(count shown GRUX!)" -eq $((30 * overloads)) ] &&
+        [ "$(count closed GRUX!)" -eq $((30 * overloads)) ] &&
+        [ "$(count closed "Your Password")" -eq $(($(count shown "Your Password") - overloads)) ]
+}
+
+# press: Space on the button of the main window, focused first; returns once its action settled.
+press() {
+    local shown
+    shown=$(count shown "Your Password")
+    focus_main_window
+    type_keys -k space
+    eventually 10 more_than "$shown" shown "Your Password" || fail "Space made no pop-up"
+    eventually 20 settled || fail "did not settle: $(count shown GRUX!) alarm windows shown," \
+        "$(count closed GRUX!) closed, $(grep -c . "$app_out") GRUX! lines"
 }

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Ending the program while an overload flashes its alarm windows: Control+q in the main window and
+# the compositor's close of it both end it with status 0, taking every pop-up along.
+# Needs PROGRAM.
+source "$(dirname "$0")/sway_session.sh"
+
+# sway would give each new pop-up the focus; here the main window keeps it, as a user's
+# configuration may say, so that keys typed during an overload reach it.
+start_sway 'no_focus [title="^(GRUX!|Your Password)$"]'
+
+# overload_under_way: Space until an overload has begun; returns while its alarm windows flash.
+overload_under_way() {
+    local presses=0 shown
+    focus_main_window
+    # With one press in six an overload, 200 presses bring none with a chance below 1e-15.
+    while [ "$presses" -lt 200 ]; do
+        shown=$(count shown "Your Password")
+        type_keys -k space
+        presses=$((presses + 1))
+        eventually 10 more_than "$shown" shown "Your Password" || fail "Space made no pop-up"
+        if [ -s "$app_out" ]; then
+            eventually 10 more_than 0 shown GRUX! || fail "GRUX! written, no alarm window shown"
+            return 0
+        fi
+    done
+    fail "200 presses and no overload"
+}
+
+# A name, then how the program is ended.
+end_cases=(
+    "Control+q|type_keys -M ctrl q -m ctrl"
+    "the compositor's close|close_main_window"
+)
+for case in "${end_cases[@]}"; do
+    name=${case%%|*}
+    start_app
+    overload_under_way
+    closed=$(count closed GRUX!)
+    ${case#*|}
+    status=$(wait_for_exit)
+    [ "$status" = 0 ] || fail "$name during an overload gave $status"
+    [ "$closed" -lt 30 ] || fail "$name was typed only after the overload's alarm windows had closed"
+    [ -z "$(tree_windows)" ] || fail "$name left windows open: $(tree_windows)"
+    grep -qx 'GRUX!' "$app_out" || fail "$name: standard output is $(cat "$app_out")"
+    echo "ok: $name during an overload, after $(count shown GRUX!) alarm windows had shown"
+done
