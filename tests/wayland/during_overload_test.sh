@@ -43,5 +43,5 @@ for case in "${end_cases[@]}"; do
     [ "$closed" -lt 30 ] || fail "$name was typed only after the overload's alarm windows had closed"
     [ -z "$(tree_windows)" ] || fail "$name left windows open: $(tree_windows)"
     grep -qx 'GRUX!' "$app_out" || fail "$name: standard output is $(cat "$app_out")"
-    echo "ok: $name during an overload, after $(count shown GRUX!) alarm windows had shown"
+    echo "ok: $name during an overload, typed with $closed of its alarm windows closed"
 done
