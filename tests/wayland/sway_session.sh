@@ -67,7 +67,7 @@ start_sway() {
                                                 .container.name // ""] | @tsv
                             else "ready" end' >"$window_log" &
     session_pids+=($!)
-    eventually 20 grep -qx ready "$window_log" || fail "no window events from sway"
+    eventually 20 grep -sqx ready "$window_log" || fail "no window events from sway"
 }
 
 seat_has_keyboard() {
