@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Ending the program while an overload flashes its alarm windows: Control+q in the main window and
-# the compositor's close of it both end it with status 0, taking every pop-up along.
-# Needs PROGRAM.
+# Presses faster than windows appear, each run to its end inside the one before; and ending the
+# program while an overload flashes its alarm windows: Control+q in the main window and the
+# compositor's close of it both end it with status 0, taking every pop-up along. Needs PROGRAM.
 source "$(dirname "$0")/sway_session.sh"
 
 # sway would give each new pop-up the focus; here the main window keeps it, as a user's
@@ -19,6 +19,8 @@ overload_under_way() {
         type_keys -k space
         presses=$((presses + 1))
         eventually 10 more_than "$shown" shown "Your Password" || fail "Space made no pop-up"
+        # A password's pop-up closes itself; an overload's stays, and GRUX! is written.
+        eventually 10 overload_or_password "$shown" || fail "a pop-up neither closed nor overloaded"
         if [ -s "$app_out" ]; then
             eventually 10 more_than 0 shown GRUX! || fail "GRUX! written, no alarm window shown"
             return 0
@@ -26,6 +28,24 @@ overload_under_way() {
     done
     fail "200 presses and no overload"
 }
+
+overload_or_password() {
+    [ -s "$app_out" ] || more_than "$1" closed "Your Password"
+}
+
+# Ten presses in one burst of keys, faster than windows appear, so that later ones may arrive while
+# earlier ones still run: each opens its pop-up, every overload among them flashes all its alarm
+# windows and writes one line.
+start_app
+focus_main_window
+type_keys -k space -k space -k space -k space -k space -k space -k space -k space -k space -k space
+eventually 20 more_than 9 shown "Your Password" || fail "not ten pop-ups for ten presses"
+eventually 30 settled || fail "the burst did not settle: $(count shown GRUX!) alarm windows shown," \
+    "$(count closed GRUX!) closed, $(grep -c . "$app_out") GRUX! lines"
+[ "$(count shown "Your Password")" -eq 10 ] || fail "$(count shown "Your Password") pop-ups"
+status=$(quit_with_control_q)
+[ "$status" = 0 ] || fail "Control+q after the burst gave $status"
+echo "ok: ten presses in a burst, $(grep -c . "$app_out") overloads among them"
 
 # A name, then how the program is ended.
 end_cases=(

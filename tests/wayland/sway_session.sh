@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the Wayland tests: a private headless sway, a log of its windows, keys typed through
-# the virtual-keyboard protocol, and the program on it, pressed as a person would. Every process started here is ended when
-# the sourcing script exits. Needs PROGRAM; run through as_tester.sh, never as root.
+# the virtual-keyboard protocol, and the program on it, pressed as a person would. Every process
+# started here is ended when the sourcing script exits. Needs PROGRAM; run through as_tester.sh.
 
 set -euo pipefail
 
@@ -70,8 +70,9 @@ start_sway() {
     eventually 20 grep -sqx ready "$window_log" || fail "no window events from sway"
 }
 
+# seat_has_keyboard: whether the seat's capabilities hold the keyboard bit of wl_seat.
 seat_has_keyboard() {
-    [ "$(swaymsg -t get_seats | jq '.[0].capabilities')" -ge 2 ]
+    [ "$(swaymsg -t get_seats | jq '.[0].capabilities / 2 | floor % 2')" -eq 1 ]
 }
 
 # start_app [WRAPPER...]: starts the program, through WRAPPER if given (env, strace), with its
@@ -106,7 +107,6 @@ main_window_shown() {
     done
     return 1
 }
-
 
 # windows_titled TITLE: the ids of the program's windows that the log saw get this title.
 windows_titled() {
