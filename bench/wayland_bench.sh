@@ -17,8 +17,10 @@ row() {
 # event_time N CHANGE TITLE: when the log saw the program's Nth window of TITLE get CHANGE.
 event_time() {
     awk -F'\t' -v pid="$program_pid" -v n="$1" -v change="$2" -v title="$3" '
-        $2 == change && $4 == pid && $5 == title && !seen[$3]++ && ++count == n { print $1; exit }' \
-        "$window_log"
+        $2 == change && $4 == pid && $5 == title && !seen[$3]++ && ++count == n {
+            print $1
+            exit
+        }' "$window_log"
 }
 
 # since START TIME: milliseconds from START to TIME, both in seconds.

@@ -34,7 +34,8 @@ for _ in $(seq 300); do
     sleep 0.1
 done
 [ -s "$root/display" ] || fail "Xvfb did not start: $(cat "$root/xvfb.log")"
-export DISPLAY=:$(cat "$root/display")
+DISPLAY=:$(cat "$root/display")
+export DISPLAY
 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$root "$program" 2>"$root/stderr" &
 app=$!
 window=$(timeout 20 xdotool search --sync --pid "$app" --name "^Password Generator$" | head -1) ||

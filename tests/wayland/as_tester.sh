@@ -1,18 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # as_tester.sh SCRIPT [NAME=VALUE]...: runs SCRIPT with each VALUE, a file or a word, exported as
-# NAME, as an unprivileged user. sway refuses to run as root, so as root the script and the files are copied
-# into a private directory that "nobody" owns and the script runs as nobody, with a home and a
-# runtime directory of its own there; any other user runs it in place.
+# NAME, as an unprivileged user. sway refuses to run as root, so as root the script, its directory
+# and the files are copied into a private directory that "nobody" owns and the script runs there
+# as nobody, with a home of its own; any other user runs it in place.
 set -euo pipefail
 script=$(realpath "$1")
 shift
 
 if [ "$(id -u)" -ne 0 ]; then
-    for pair in "$@"; do
-        export "$pair"
-    done
-    exec bash "$script"
+    exec env "$@" bash "$script"
 fi
 
 tester=nobody

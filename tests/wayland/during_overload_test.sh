@@ -40,8 +40,8 @@ start_app
 focus_main_window
 type_keys -k space -k space -k space -k space -k space -k space -k space -k space -k space -k space
 eventually 20 more_than 9 shown "Your Password" || fail "not ten pop-ups for ten presses"
-eventually 30 settled || fail "the burst did not settle: $(count shown GRUX!) alarm windows shown," \
-    "$(count closed GRUX!) closed, $(grep -c . "$app_out") GRUX! lines"
+eventually 30 settled || fail "the burst did not settle: $(count shown GRUX!) alarm windows" \
+    "shown, $(count closed GRUX!) closed, $(grep -c . "$app_out") GRUX! lines"
 [ "$(count shown "Your Password")" -eq 10 ] || fail "$(count shown "Your Password") pop-ups"
 status=$(quit_with_control_q)
 [ "$status" = 0 ] || fail "Control+q after the burst gave $status"
@@ -60,7 +60,7 @@ for case in "${end_cases[@]}"; do
     ${case#*|}
     status=$(wait_for_exit)
     [ "$status" = 0 ] || fail "$name during an overload gave $status"
-    [ "$closed" -lt 30 ] || fail "$name was typed only after the overload's alarm windows had closed"
+    [ "$closed" -lt 30 ] || fail "$name came only after the overload's alarm windows had closed"
     [ -z "$(tree_windows)" ] || fail "$name left windows open: $(tree_windows)"
     grep -qx 'GRUX!' "$app_out" || fail "$name: standard output is $(cat "$app_out")"
     echo "ok: $name during an overload, typed with $closed of its alarm windows closed"

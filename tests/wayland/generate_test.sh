@@ -36,8 +36,8 @@ echo "ok: one GRUX! line and 30 alarm windows that came and went per overload"
 
 # Left open: the main window, retitled and tiled as sway likes, and one empty pop-up of 360 x 140
 # per overload.
-open=$(tree_windows | awk -F'\t' '{ print $2, ($2 == "Your Password" ? $3 : "") }' | sort | uniq -c |
-    sed 's/^ *//')
+open=$(tree_windows | awk -F'\t' '{ print $2, ($2 == "Your Password" ? $3 : "") }' | sort |
+    uniq -c | sed 's/^ *//')
 expected=$(printf '1 GRUX OVERLOAD ACTIVATED \n%d Your Password 360x140' "$overloads")
 [ "$open" = "$expected" ] || fail "open windows: $open"
 echo "ok: the main window retitled, the empty pop-ups stay"

@@ -39,7 +39,8 @@ for key in "-M ctrl -M shift q -m shift -m ctrl" "q" "-M alt q -m alt"; do
     shown=$(count shown "Your Password")
     # shellcheck disable=SC2086 # the key's words are wtype's arguments
     type_keys $key -k space
-    eventually 10 more_than "$shown" shown "Your Password" || fail "after $key, Space made no pop-up"
+    eventually 10 more_than "$shown" shown "Your Password" ||
+        fail "after $key, Space made no pop-up"
     [ "$(wait_for_exit 0)" = "still running" ] || fail "$key ended the program"
     focus_main_window
     echo "ok: $key ignored"

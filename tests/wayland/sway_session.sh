@@ -46,7 +46,8 @@ start_sway() {
     WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
         sway -c "$session_tmp/sway.config" >"$session_tmp/sway.log" 2>&1 &
     session_pids+=($!)
-    export SWAYSOCK=$XDG_RUNTIME_DIR/sway-ipc.$(id -u).$!.sock
+    SWAYSOCK=$XDG_RUNTIME_DIR/sway-ipc.$(id -u).$!.sock
+    export SWAYSOCK
     eventually 20 swaymsg -t get_version >/dev/null 2>&1 ||
         fail "sway did not start: $(tail -5 "$session_tmp/sway.log")"
     local sockets=("$XDG_RUNTIME_DIR"/wayland-*[0-9])
@@ -185,7 +186,8 @@ wait_for_exit() {
 colours_of_window() {
     local rect
     rect=$(swaymsg -t get_tree | jq -r --argjson id "$1" '.. | objects | select(.id? == $id) |
-        "\(.rect.x + .window_rect.x),\(.rect.y + .window_rect.y) \(.window_rect.width)x\(.window_rect.height)"')
+        "\(.rect.x + .window_rect.x),\(.rect.y + .window_rect.y) " +
+        "\(.window_rect.width)x\(.window_rect.height)"')
     grim -t ppm -g "$rect" "$session_tmp/shot.ppm"
     convert "$session_tmp/shot.ppm" -format %c histogram:info:- |
         sed -n 's/^ *\([0-9]*\):.* \(#[0-9A-F]\{6\}\) .*/\1 \2/p'
