@@ -7,4 +7,7 @@ source "$(dirname "$0")/sway_session.sh"
 
 # The tests check sizes that the windows give themselves, which sway's tiling would override.
 start_sway 'for_window [title=".*"] floating enable'
-"$WIDGET_TEST"
+# In the sanitizer build: the full stack of each allocation, so the suppressions can name the Qt
+# functions; nothing else changes.
+LSAN_OPTIONS="suppressions=$(dirname "$0")/qt_wayland_leaks.supp:fast_unwind_on_malloc=0" \
+    "$WIDGET_TEST"
