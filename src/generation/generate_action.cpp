@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -29,6 +30,8 @@ const QColor alarm_background(0x8b, 0x00, 0x00);
 const QColor banner_background(0x11, 0x11, 0x11);
 
 const QString overload_text = QStringLiteral("GRUX OVERLOAD ACTIVATED");
+
+int running_actions = 0;
 
 // Deletes `window` once `delay` has passed; nothing happens if the user has closed it by then.
 void close_after(QWidget* window, std::chrono::milliseconds delay)
@@ -60,6 +63,9 @@ void gruxOverload(QWidget& window)
 
 void click(QWidget& window, const UniformDraw& draw)
 {
+    if (running_actions == max_running_actions)
+        return;
+    const QScopedValueRollback nesting(running_actions, running_actions + 1);
     morewindows(window, draw);
 }
 

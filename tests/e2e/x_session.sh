@@ -29,14 +29,13 @@ start_x_session() {
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
         3>"$e2e_tmp/display" >"$e2e_tmp/xvfb.log" 2>&1 &
     e2e_pids+=($!)
-    local number=
+    # The file appears once the background shell has opened it, the number once Xvfb listens.
     for _ in $(seq 300); do
-        number=$(cat "$e2e_tmp/display")
-        [ -n "$number" ] && break
+        [ -s "$e2e_tmp/display" ] && break
         sleep 0.1
     done
-    [ -n "$number" ] || fail "Xvfb did not start: $(cat "$e2e_tmp/xvfb.log")"
-    export DISPLAY=":$number"
+    [ -s "$e2e_tmp/display" ] || fail "Xvfb did not start: $(cat "$e2e_tmp/xvfb.log")"
+    export DISPLAY=":$(cat "$e2e_tmp/display")"
 
     mkdir -m 700 "$e2e_tmp/runtime"
     export XDG_RUNTIME_DIR="$e2e_tmp/runtime"

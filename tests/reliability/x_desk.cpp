@@ -96,12 +96,14 @@ void Desk::pump(milliseconds span)
 bool Desk::wait_until(const std::function<bool()>& done, milliseconds bound)
 {
     const auto deadline = Clock::now() + bound;
-    while (!done()) {
+    for (;;) {
+        sync();
+        if (done())
+            return true;
         if (Clock::now() >= deadline)
             return false;
         pump(milliseconds(2));
     }
-    return true;
 }
 
 void Desk::sync()
@@ -168,8 +170,7 @@ void Desk::retitle(Window window)
         last_alarm_change_ = Clock::now();
     } else if (tracked.title == popup_title) {
         tracked.counted = true;
-        ++popups_opened_;
-        newest_popup_ = window;
+        popups_.push_back(window);
     }
 }
 
@@ -181,6 +182,15 @@ std::vector<Window> Desk::shown(const std::string& title) const
 bool Desk::calm_for(milliseconds span) const
 {
     return shown(alarm_title).empty() && Clock::now() - last_alarm_change_ >= span;
+}
+
+std::vector<Window> Desk::titled(const std::string& title) const
+{
+    std::vector<Window> found;
+    for (const auto& [window, tracked] : windows_)
+        if (tracked.title == title)
+            found.push_back(window);
+    return found;
 }
 
 std::vector<Window> Desk::shown_for(const std::string& title, milliseconds age) const

@@ -29,16 +29,19 @@ public:
 
     // Handles the display's events for `span`.
     void pump(milliseconds span);
-    // Handles events until `done` holds (true) or `bound` has passed (false).
+    // Handles events until `done` holds (true) or `bound` has passed (false). `done` is tested
+    // only after a round trip, never on events older than the call.
     bool wait_until(const std::function<bool()>& done, milliseconds bound);
     // A round trip: every event the server made before now has been handled.
     void sync();
 
     // Windows ever titled "GRUX!" or "Your Password" since the desk was set up.
     int alarms_opened() const { return alarms_opened_; }
-    int popups_opened() const { return popups_opened_; }
-    // The "Your Password" window opened most recently, or None.
-    Window newest_popup() const { return newest_popup_; }
+    int popups_opened() const { return int(popups_.size()); }
+    // The `n`th "Your Password" window opened since the desk was set up, counted from 0.
+    Window popup(int n) const { return popups_.at(std::size_t(n)); }
+    // Windows titled `title`, whether on screen yet or not.
+    std::vector<Window> titled(const std::string& title) const;
     // Mapped windows titled `title`.
     std::vector<Window> shown(const std::string& title) const;
     // Mapped windows titled `title` that have been on screen for at least `age`.
@@ -91,6 +94,5 @@ private:
     std::map<Window, Tracked> windows_;
     int alarms_opened_ = 0;
     Clock::time_point last_alarm_change_ = Clock::now();
-    int popups_opened_ = 0;
-    Window newest_popup_ = None;
+    std::vector<Window> popups_;
 };

@@ -64,13 +64,17 @@ void report(std::string_view name, long long value)
     std::printf("%.*s=%lld\n", int(name.size()), name.data(), value);
 }
 
-// Presses the button; true once the press opened a pop-up. A key press may go to a pop-up that
-// the window manager focused instead of the main window.
-bool press(Desk& desk)
+// Presses the button; returns the pop-up that the press opened, or None. A key press may go to a
+// pop-up that the window manager focused instead of the main window. Called once earlier presses
+// have come to an end, so the first pop-up opened after this press is its own.
+Window press(Desk& desk)
 {
+    desk.sync();
     const int before = desk.popups_opened();
     desk.press_button(2s);
-    return desk.wait_until([&] { return desk.popups_opened() > before; }, 5s);
+    if (!desk.wait_until([&] { return desk.popups_opened() > before; }, 5s))
+        return None;
+    return desk.popup(before);
 }
 
 enum class Outcome { password, overload };
@@ -80,9 +84,9 @@ enum class Outcome { password, overload };
 Outcome press_and_see(Desk& desk)
 {
     const int alarms = desk.alarms_opened();
-    for (int attempt = 0; !press(desk); ++attempt)
+    Window popup = None;
+    for (int attempt = 0; (popup = press(desk)) == None; ++attempt)
         require(attempt < 20, "the button opened no pop-up");
-    const Window popup = desk.newest_popup();
     require(desk.wait_until([&] { return !desk.exists(popup) || desk.alarms_opened() > alarms; },
                             response_bound),
             "a pop-up neither closed itself nor was followed by alarm windows");
@@ -90,13 +94,14 @@ Outcome press_and_see(Desk& desk)
 }
 
 // Waits until every overload has flashed all its alarm windows and no password pop-up is open.
+// A pop-up that exists but is not on screen yet counts as open.
 void settle(Desk& desk)
 {
     const bool settled = desk.wait_until(
         [&] {
             return desk.alarms_opened() % alarms_per_overload == 0 &&
                    desk.calm_for(empty_popup_age) &&
-                   desk.shown(popup_title).size() == empty_popups(desk).size();
+                   desk.titled(popup_title).size() == empty_popups(desk).size();
         },
         120s);
     require(settled, "alarm windows or password pop-ups stayed open");
@@ -171,7 +176,7 @@ void monkey(Desk& desk)
     }
     settle(desk);
 
-    require(press(desk), "after the run, a press opened no pop-up");
+    require(press(desk) != None, "after the run, a press opened no pop-up");
     settle(desk);
 
     require(desk.alarms_opened() % alarms_per_overload == 0,
@@ -226,9 +231,9 @@ void quit_in_nested_overload(Desk& desk)
     // 600 presses with no 6 among them: (5/6)^600 < 1e-47.
     for (int presses = 0; presses < 600; ++presses) {
         const int lines = desk.output_lines();
-        if (!press(desk))
+        const Window popup = press(desk);
+        if (popup == None)
             continue;
-        const Window popup = desk.newest_popup();
         require(desk.wait_until([&] { return !desk.exists(popup) || desk.output_lines() > lines; },
                                 response_bound),
                 "a pop-up neither closed itself nor came with an overload");

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "generation/generate_action.h"
 #include "scripted_draws.h"
 #include "shell/main_window.h"
 
@@ -267,6 +268,42 @@ private slots:
         QCOMPARE(shown.titles, titles);
         QCOMPARE(banners().size(), output.count('\n'));
         QTRY_VERIFY_WITH_TIMEOUT(open_windows(alarm_title).isEmpty(), 10000);
+    }
+
+    void presses_beyond_the_nesting_bound_are_ignored_data()
+    {
+        QTest::addColumn<int>("roll");
+        QTest::newRow("passwords") << 3;
+        QTest::newRow("overloads") << 6;
+    }
+
+    // Presses queued faster than any action can finish: each reaches the button inside the flush
+    // of the one before. Only as many actions as the bound allows run, each to its end.
+    void presses_beyond_the_nesting_bound_are_ignored()
+    {
+        QFETCH(int, roll);
+        const int bound = generation::max_running_actions;
+        for (int i = 0; i < bound; ++i) {
+            script.roll(roll);
+            if (roll < 6)
+                script.password(password_starting_with(""));
+        }
+
+        for (int i = 1; i < bound + 5; ++i)
+            press_later();
+        const QByteArray output = stdout_of([this] { press(); });
+        QVERIFY(script.used_up());
+        const int overloads = roll == 6 ? bound : 0;
+        QCOMPARE(output, QByteArray("GRUX!\n").repeated(overloads));
+        QCOMPARE(shown.titles.count(password_title), bound);
+        QCOMPARE(shown.titles.count(alarm_title), 30 * overloads);
+        QTRY_VERIFY_WITH_TIMEOUT(open_windows(alarm_title).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(open_windows(password_title).size(), overloads, 5000);
+
+        // Once the actions have returned, a press is handled again.
+        script.roll(6);
+        QCOMPARE(stdout_of([this] { press(); }), QByteArray("GRUX!\n"));
+        QVERIFY(script.used_up());
     }
 
     void window_closed_by_the_user_before_its_timer_data()

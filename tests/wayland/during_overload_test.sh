@@ -33,19 +33,20 @@ overload_or_password() {
     [ -s "$app_out" ] || more_than "$1" closed "Your Password"
 }
 
-# Ten presses in one burst of keys, faster than windows appear, so that later ones may arrive while
-# earlier ones still run: each opens its pop-up, every overload among them flashes all its alarm
-# windows and writes one line.
+# Eight presses in one burst of keys, faster than windows appear, so that later ones may arrive
+# while earlier ones still run; eight is as many actions as may run nested, so none is ignored.
+# Each opens its pop-up; every overload among them flashes all its alarm windows and writes its
+# line.
 start_app
 focus_main_window
-type_keys -k space -k space -k space -k space -k space -k space -k space -k space -k space -k space
-eventually 20 more_than 9 shown "Your Password" || fail "not ten pop-ups for ten presses"
+type_keys -k space -k space -k space -k space -k space -k space -k space -k space
+eventually 20 more_than 7 shown "Your Password" || fail "not eight pop-ups for eight presses"
 eventually 30 settled || fail "the burst did not settle: $(count shown GRUX!) alarm windows" \
     "shown, $(count closed GRUX!) closed, $(grep -c . "$app_out") GRUX! lines"
-[ "$(count shown "Your Password")" -eq 10 ] || fail "$(count shown "Your Password") pop-ups"
+[ "$(count shown "Your Password")" -eq 8 ] || fail "$(count shown "Your Password") pop-ups"
 status=$(quit_with_control_q)
 [ "$status" = 0 ] || fail "Control+q after the burst gave $status"
-echo "ok: ten presses in a burst, $(grep -c . "$app_out") overloads among them"
+echo "ok: eight presses in a burst, $(grep -c . "$app_out") overloads among them"
 
 # A name, then how the program is ended.
 end_cases=(
