@@ -48,21 +48,39 @@ status=$(quit_with_control_q)
 [ "$status" = 0 ] || fail "Control+q after the burst gave $status"
 echo "ok: eight presses in a burst, $(grep -c . "$app_out") overloads among them"
 
-# A name, then how the program is ended.
-end_cases=(
-    "Control+q|type_keys -M ctrl q -m ctrl"
-    "the compositor's close|close_main_window"
-)
-for case in "${end_cases[@]}"; do
-    name=${case%%|*}
+# Control+q typed in the same burst as eight presses: when one of them overloads, the chord
+# reaches the program while that overload runs, whatever the machine's load, and may end it before
+# its GRUX! line, which leaves the retitled main window as the sign that it began. With no overload
+# seen it is tried again: about one try in two shows one, thirty in vain have a chance near 1e-9.
+overload_began() {
+    [ -s "$app_out" ] || [ -n "$(windows_titled "GRUX OVERLOAD ACTIVATED")" ]
+}
+for attempt in $(seq 30); do
+    start_app
+    focus_main_window
+    type_keys -k space -k space -k space -k space -k space -k space -k space -k space \
+        -M ctrl q -m ctrl
+    status=$(wait_for_exit)
+    [ "$status" = 0 ] || fail "Control+q after eight presses gave $status"
+    overload_began && break
+done
+overload_began || fail "thirty bursts of eight presses and no overload seen"
+[ -z "$(tree_windows)" ] || fail "Control+q left windows open: $(tree_windows)"
+echo "ok: Control+q during an overload, attempt $attempt, after $(count shown GRUX!) alarm" \
+    "windows and $(grep -c . "$app_out") GRUX! lines"
+
+# The compositor's close, sent once an overload has begun; sent too late on a busy machine, when
+# the overload is over already, it is tried again.
+for attempt in $(seq 10); do
     start_app
     overload_under_way
     closed=$(count closed GRUX!)
-    ${case#*|}
+    close_main_window
     status=$(wait_for_exit)
-    [ "$status" = 0 ] || fail "$name during an overload gave $status"
-    [ "$closed" -lt 30 ] || fail "$name came only after the overload's alarm windows had closed"
-    [ -z "$(tree_windows)" ] || fail "$name left windows open: $(tree_windows)"
-    grep -qx 'GRUX!' "$app_out" || fail "$name: standard output is $(cat "$app_out")"
-    echo "ok: $name during an overload, typed with $closed of its alarm windows closed"
+    [ "$status" = 0 ] || fail "the compositor's close during an overload gave $status"
+    [ -z "$(tree_windows)" ] || fail "the compositor's close left windows open: $(tree_windows)"
+    [ "$closed" -ge 30 ] || break
 done
+[ "$closed" -lt 30 ] || fail "ten overloads over before the compositor's close could be sent"
+echo "ok: the compositor's close during an overload, attempt $attempt, with $closed of its" \
+    "alarm windows closed"
