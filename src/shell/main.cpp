@@ -47,6 +47,9 @@ int main()
     shell::leave_out_desktop_theme();
     shell::start_no_session_bus();
     QApplication application(count, arguments);
+    // Wayland desktops find the launcher entry, its icon and its name by the windows' app id; the
+    // X11 class stays the program name, which the entry gives as StartupWMClass.
+    QGuiApplication::setDesktopFileName(QStringLiteral(APP_ID));
 
     const auto window = shell::make_main_window();
     window->show();

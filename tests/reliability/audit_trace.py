@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: MIT
 """Reads an strace log of one run of the program and checks that it kept the user's secrets.
 
-    audit_trace.py LOG OVERLOADS DRAWS
+    audit_trace.py LOG OVERLOADS DRAWS [DISPLAY]
 
 LOG was written by strace -f -xx -yy (every string and file name in hexadecimal escapes, each
 descriptor with what it stands for); OVERLOADS is the number of overloads the run showed, DRAWS the
-least number of draws its presses took. Prints one line per fault and exits 1 if there is one.
+least number of draws its presses took; DISPLAY is the display's socket path or its start, an X
+server's by default, the compositor's for a run on Wayland. Prints one line per fault and exits 1 if
+there is one.
 """
 
 import re
@@ -70,12 +72,12 @@ def holds_password(data):
     return False
 
 
-def audit(lines, overloads, draws):
+def audit(lines, overloads, draws, display):
     faults = []
     program = None
     standard_output = b""
     draws_seen = 0
-    x_sockets = set()
+    display_sockets = set()
     for pid, name, arguments, result in calls(lines):
         program = program or pid
         plain = unescape(arguments)
@@ -87,8 +89,8 @@ def audit(lines, overloads, draws):
         elif name == "socket" and not plain.startswith("AF_UNIX"):
             faults.append(f"opened a socket other than a local one: socket({plain})")
         elif name == "connect":
-            if "/tmp/.X11-unix/X" in plain and result == "0":
-                x_sockets.add(descriptor.group(1))
+            if display in plain and result == "0":
+                display_sockets.add(descriptor.group(1))
             else:
                 faults.append(f"connected elsewhere than to the display: connect({plain}) = {result}")
         elif name in ("open", "openat", "openat2") and WRITE_FLAGS.search(plain):
@@ -106,7 +108,7 @@ def audit(lines, overloads, draws):
                 standard_output += data
             elif target == "2":
                 faults.append(f"wrote to standard error: {data!r}")
-            elif target not in x_sockets and (descriptor is None or descriptor.group(2)):
+            elif target not in display_sockets and (descriptor is None or descriptor.group(2)):
                 faults.append(f"sent elsewhere than to the display: {name}({plain[:200]})")
             if holds_password(data):
                 faults.append(f"wrote what looks like a password: {name}({plain[:200]})")
@@ -120,8 +122,9 @@ def audit(lines, overloads, draws):
 
 def main():
     log, overloads, draws = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    display = sys.argv[4] if len(sys.argv) > 4 else "/tmp/.X11-unix/X"
     with open(log, encoding="latin-1") as trace:
-        faults = audit(trace.read().splitlines(), overloads, draws)
+        faults = audit(trace.read().splitlines(), overloads, draws, display)
     for fault in faults:
         print("FAULT:", fault)
     return 1 if faults else 0
