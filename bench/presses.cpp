@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "figures.h"
-#include "program.h"
 #include "process.h"
+#include "program.h"
 #include "started.h"
 #include "table.h"
 
@@ -60,9 +60,9 @@ bool press(Desk& desk, Samples& samples)
     if (!desk.wait_until(mapped, press_bound))
         throw std::runtime_error("a press showed no password pop-up");
     const xkit::Top& popup = *made_since(watch, from, xkit::popup_title).front();
-    const auto clicked = std::ranges::find(watch.records().begin() + long(records_from),
-                                           watch.records().end(), xkit::Change::clicked,
-                                           &xkit::Record::change);
+    const auto clicked =
+        std::ranges::find(watch.records().begin() + long(records_from), watch.records().end(),
+                          xkit::Change::clicked, &xkit::Record::change);
     const Time pressed = clicked->time;
     samples.latency.push_back(double(*popup.mapped - pressed));
 
@@ -72,7 +72,8 @@ bool press(Desk& desk, Samples& samples)
         if (alarms.empty())
             return gone(popup).has_value();
         return alarms.size() >= xkit::alarms_per_overload &&
-               std::ranges::all_of(alarms, [](const xkit::Top* top) { return gone(*top).has_value(); });
+               std::ranges::all_of(alarms,
+                                   [](const xkit::Top* top) { return gone(*top).has_value(); });
     };
     if (!desk.wait_until(over, press_bound))
         throw std::runtime_error("the windows of a press did not all go away");

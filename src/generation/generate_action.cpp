@@ -50,9 +50,9 @@ void gruxOverload(QWidget& window)
         const QPointer<QWidget> alarm =
             shell::make_popup(window, QStringLiteral("GRUX!"), {420, 260}, alarm_background);
         alarm->setObjectName(QStringLiteral("alarm_window"));
-        shell::centre(*alarm, shell::make_label(QStringLiteral("GRUX GRUX GRUX GRUX!"), Qt::white,
-                                                alarm_background,
-                                                shell::arial(16, QFont::Bold), alarm));
+        shell::centre(*alarm,
+                      shell::make_label(QStringLiteral("GRUX GRUX GRUX GRUX!"), Qt::white,
+                                        alarm_background, shell::arial(16, QFont::Bold), alarm));
         flush(*alarm);
         if (alarm)
             close_after(alarm, alarm_close_delay);

@@ -42,8 +42,8 @@ bool after(Program& program, int overloads)
 int shown_at(const Watch& watch, const std::string& title, int width, int height)
 {
     return int(std::ranges::count_if(watch.records(), [&](const Record& record) {
-        return record.change == Change::mapped && record.title == title &&
-               record.width == width && record.height == height;
+        return record.change == Change::mapped && record.title == title && record.width == width &&
+               record.height == height;
     }));
 }
 
@@ -152,8 +152,8 @@ void run(const std::string& program_path)
     // The user closes an empty pop-up; the program goes on.
     desk.close(popup);
     presses.closed_by_test();
-    expect(desk.wait_until([&] { return watch.find(popup)->gone; }, 10s), "a pop-up closed",
-           "gone", "still there");
+    expect(desk.wait_until([&] { return watch.find(popup)->gone; }, 10s), "a pop-up closed", "gone",
+           "still there");
     presses.press_and_settle();
     std::puts("ok: an empty pop-up closed by the user");
 

@@ -23,7 +23,8 @@ bool looks_at_rest(Program& program, unsigned long button)
     const Desk& desk = program.desk();
     const Window main = program.main_window();
     const auto white = desk.bands(main, 0xffffff);
-    return desk.bands(main, 0x121212) == std::vector<Band>{{0, main_height - 1, 0, main_width - 1}} &&
+    return desk.bands(main, 0x121212) ==
+               std::vector<Band>{{0, main_height - 1, 0, main_width - 1}} &&
            white.size() == 2 && encloses(desk.bands(main, button), white[1]) &&
            desk.bands(main, 0xff0000).empty();
 }
@@ -63,12 +64,14 @@ void arguments()
             if (top.mapped && !top.title.empty())
                 shown += "'" + top.title + "' " + std::to_string(top.width) + 'x' +
                          std::to_string(top.height) + "; ";
-        expect_equal(shown, "'" + main_title + "' 500x350; ", "arguments " + name + ", windows shown");
+        expect_equal(shown, "'" + main_title + "' 500x350; ",
+                     "arguments " + name + ", windows shown");
         expect(desk.wait_until([&] { return looks_at_rest(program, 0x333333); }, 10s),
                "arguments " + name, "the main window as built",
                "white " + text(desk.bands(program.main_window(), 0xffffff)));
         program.expect_quit("arguments " + name);
-        expect_equal(program.app().output(), std::string(), "arguments " + name + ", standard output");
+        expect_equal(program.app().output(), std::string(),
+                     "arguments " + name + ", standard output");
         std::printf("ok: arguments %s\n", name.c_str());
     }
 }
@@ -111,8 +114,8 @@ void resizes()
     Desk desk;
     Program program(desk, {program_path}, work);
     desk.park_pointer();
-    expect(desk.wait_until([&] { return looks_at_rest(program, 0x333333); }, 10s),
-           "at start", "the main window as built", "otherwise");
+    expect(desk.wait_until([&] { return looks_at_rest(program, 0x333333); }, 10s), "at start",
+           "the main window as built", "otherwise");
     const Window main = program.main_window();
     const auto at_start = desk.bands(main, 0xffffff);
     const auto shifted_by = [&](int dx) {
@@ -135,8 +138,10 @@ void resizes()
     for (const auto& [name, width, height] : cases) {
         desk.resize(main, width, height);
         expect(desk.wait_until([&] { return shifted_by((width - main_width) / 2); }, 10s),
-               "resized " + name, "heading and label at " + text(at_start) + " moved by " +
-               std::to_string((width - main_width) / 2), text(desk.bands(main, 0xffffff)));
+               "resized " + name,
+               "heading and label at " + text(at_start) + " moved by " +
+                   std::to_string((width - main_width) / 2),
+               text(desk.bands(main, 0xffffff)));
         std::printf("ok: resized %s\n", name.c_str());
     }
     program.expect_quit("after the resizes");

@@ -64,10 +64,10 @@ void Presses::press_until_flashing()
     for (int press = 0; press < presses_for_an_overload; ++press) {
         const int alarms = shown_ever(watch, alarm_title);
         this->press();
-        expect(program_.desk().wait_until(
-                   [&] { return shown_ever(watch, alarm_title) > alarms || settled(); },
-                   settle_bound),
-               "press " + std::to_string(presses_), "its end or an alarm window", tally());
+        expect(
+            program_.desk().wait_until(
+                [&] { return shown_ever(watch, alarm_title) > alarms || settled(); }, settle_bound),
+            "press " + std::to_string(presses_), "its end or an alarm window", tally());
         if (shown_ever(watch, alarm_title) > alarms)
             return;
     }
@@ -78,8 +78,8 @@ bool Presses::settled() const
 {
     alive();
     const int alarms = program_.made(alarm_title);
-    return program_.made(popup_title) == presses_ &&
-           program_.destroyed(alarm_title) == alarms && alarms == alarms_per_overload * overloads();
+    return program_.made(popup_title) == presses_ && program_.destroyed(alarm_title) == alarms &&
+           alarms == alarms_per_overload * overloads();
 }
 
 int Presses::overloads() const
@@ -92,8 +92,8 @@ void Presses::alive() const
     if (program_.app().running())
         return;
     throw Failure("the program ended with status " +
-                  std::to_string(*program_.app().exit_status(0ms)) + "; standard error: " +
-                  program_.app().errors().substr(0, 300));
+                  std::to_string(*program_.app().exit_status(0ms)) +
+                  "; standard error: " + program_.app().errors().substr(0, 300));
 }
 
 std::string Presses::tally() const

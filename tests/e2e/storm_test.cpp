@@ -52,7 +52,8 @@ public:
     // Keeps the main window above the pop-ups, so that every click reaches the button, and
     // clicks it every 10 ms for `span`, sampling twice a second; `meanwhile` runs once after
     // `at`. Stops early once the program has ended.
-    void clicks(milliseconds span, milliseconds at = 0ms, const std::function<void()>& meanwhile = {})
+    void clicks(milliseconds span, milliseconds at = 0ms,
+                const std::function<void()>& meanwhile = {})
     {
         Desk& desk = program_.desk();
         desk.keep_above(program_.main_window());
@@ -113,9 +114,9 @@ bool drained(const Program& program)
     const int alarms = program.made(alarm_title);
     const int overloads = program.made(popup_title) - program.destroyed(popup_title);
     const auto& records = watch.records();
-    const auto last_change = std::ranges::find_if(
-        records.rbegin(), records.rend(),
-        [](const Record& record) { return record.change != Change::clicked; });
+    const auto last_change =
+        std::ranges::find_if(records.rbegin(), records.rend(),
+                             [](const Record& record) { return record.change != Change::clicked; });
     return program.destroyed(alarm_title) == alarms && alarms == alarms_per_overload * overloads &&
            (last_change == records.rend() || watch.now() - last_change->time >= 1000);
 }
@@ -139,7 +140,12 @@ void run(const std::string& program_path)
     const int storm_seconds_run =
         int(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - storm_start).count());
     const Time last_click = desk.watch().catch_up();
-    expect(desk.wait_until([&] { presses.alive(); return drained(program); }, 120s),
+    expect(desk.wait_until(
+               [&] {
+                   presses.alive();
+                   return drained(program);
+               },
+               120s),
            "after the storm", "every action drained", presses.tally());
     // Less the second of stillness.
     const long drain_ms = long(desk.watch().now()) - long(last_click) - 1000;

@@ -52,9 +52,7 @@ void report(std::string_view name, long long value)
 // pop-ups open are all empty exactly when there are as many as the lines less those closed here.
 class Windows {
 public:
-    explicit Windows(const Program& program) : program_(program), watch_(program.desk().watch())
-    {
-    }
+    explicit Windows(const Program& program) : program_(program), watch_(program.desk().watch()) {}
 
     int alarms_opened() const { return int(watch_.titled(alarm_title).size()); }
     std::vector<const Top*> popups() const { return watch_.titled(popup_title); }
@@ -229,9 +227,12 @@ void monkey(Program& program)
             const std::vector<Window> alarms = windows.shown(alarm_title);
             std::vector<Window> popups;
             if (alarms.empty())
-                desk.wait_until([&] { return !(popups = windows.empty_popups().value_or(
-                                                   std::vector<Window>{})).empty(); },
-                                2s);
+                desk.wait_until(
+                    [&] {
+                        return !(popups = windows.empty_popups().value_or(std::vector<Window>{}))
+                                    .empty();
+                    },
+                    2s);
             if (!alarms.empty())
                 desk.close(alarms[pick(alarms.size())]);
             else if (!popups.empty())
@@ -269,8 +270,8 @@ void monkey(Program& program)
     expect(left + windows.closed().size() == std::size_t(overloads),
            "empty pop-ups left and closed", std::to_string(overloads) + ", one per overload",
            std::to_string(left) + " left and " + std::to_string(windows.closed().size()) +
-               " closed; " + std::to_string(line_count(program.app().output())) +
-               " GRUX! lines; " + popups_left(desk, windows));
+               " closed; " + std::to_string(line_count(program.app().output())) + " GRUX! lines; " +
+               popups_left(desk, windows));
     // The same from a fresh look at the window tree rather than from the records of the server.
     expect_equal(desk.viewable_now(popup_title), int(left), "pop-ups on screen in the window tree");
     expect_equal(desk.viewable_now(alarm_title), 0, "alarm windows on screen in the window tree");
@@ -302,10 +303,10 @@ void close_during_overload(Program& program)
     for (; press_and_see(program) == Outcome::password; ++presses)
         expect(presses < presses_bound, "pressing", "an overload in 300 presses", "none");
     const int shown = std::uniform_int_distribution(1, alarms_per_overload - 1)(random);
-    expect(program.desk().wait_until([&] { return windows.alarms_opened() >= shown; },
-                                     response_bound),
-           "the overload", std::to_string(shown) + " alarm windows",
-           std::to_string(windows.alarms_opened()));
+    expect(
+        program.desk().wait_until([&] { return windows.alarms_opened() >= shown; }, response_bound),
+        "the overload", std::to_string(shown) + " alarm windows",
+        std::to_string(windows.alarms_opened()));
     program.desk().close(program.main_window());
     report("presses", presses);
     report("alarms_before_close", windows.alarms_opened());
@@ -323,12 +324,11 @@ void quit_in_nested_overload(Program& program)
         const Window popup = press(program);
         if (popup == None)
             continue;
-        expect(program.desk().wait_until(
-                   [&] {
-                       return windows.gone(popup) || line_count(program.app().output()) > lines;
-                   },
-                   response_bound),
-               "after a press", "its pop-up closed or a GRUX! line", "neither");
+        expect(
+            program.desk().wait_until(
+                [&] { return windows.gone(popup) || line_count(program.app().output()) > lines; },
+                response_bound),
+            "after a press", "its pop-up closed or a GRUX! line", "neither");
         const int now = line_count(program.app().output());
         // Every earlier overload had opened all its alarm windows unless this one is nested.
         if (now > lines && windows.alarms_opened() < alarms_per_overload * (now - 1)) {

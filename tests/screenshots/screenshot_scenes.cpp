@@ -38,7 +38,8 @@ protected:
         if (event->type() == QEvent::Paint && watched->objectName() == name_) {
             auto* window = static_cast<QWidget*>(watched);
             // Queued: the window's children paint after it, and only then is it sent to the server.
-            QMetaObject::invokeMethod(window, [window] { freeze(*window); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                window, [window] { freeze(*window); }, Qt::QueuedConnection);
             QCoreApplication::instance()->removeEventFilter(this);
         }
         return false;

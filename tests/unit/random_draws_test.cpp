@@ -58,7 +58,8 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::newRow("first letters") << QString::fromLatin1(letters.substr(0, pw_length));
         QTest::newRow("last letters") << QString::fromLatin1(letters.substr(94 - pw_length));
-        QTest::newRow("markup and escapes") << QString::fromLatin1(password_starting_with("<b>&\\\"'{}@"));
+        QTest::newRow("markup and escapes")
+            << QString::fromLatin1(password_starting_with("<b>&\\\"'{}@"));
         QTest::newRow("tilde first") << QString::fromLatin1(password_starting_with("~A"));
     }
 
@@ -119,8 +120,9 @@ private slots:
                 ++counts[std::size_t(c)];
         const double mean = passwords * double(pw_length) / double(letters.size());
         for (char c : letters)
-            QVERIFY2(std::abs(counts[std::size_t(c)] - mean) < 231,
-                     qPrintable(QStringLiteral("%1 drawn %2 times").arg(c).arg(counts[std::size_t(c)])));
+            QVERIFY2(
+                std::abs(counts[std::size_t(c)] - mean) < 231,
+                qPrintable(QStringLiteral("%1 drawn %2 times").arg(c).arg(counts[std::size_t(c)])));
     }
 };
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
@@ -51,8 +51,8 @@ App::App(const std::vector<std::string>& command, const std::string& directory,
             }))
             environment.push_back(*variable);
     environment.push_back(nullptr);
-    const int failed = posix_spawnp(&pid_, arguments[0], &files, nullptr, arguments.data(),
-                                    environment.data());
+    const int failed =
+        posix_spawnp(&pid_, arguments[0], &files, nullptr, arguments.data(), environment.data());
     posix_spawn_file_actions_destroy(&files);
     if (failed != 0)
         throw std::runtime_error("cannot start " + command[0] + ": " + std::strerror(failed));
@@ -104,8 +104,8 @@ std::string describe(std::optional<int> status)
 Scratch::Scratch()
 {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/xkit.XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/xkit.XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot make a directory in " + pattern);
     path_ = pattern;

@@ -35,7 +35,8 @@ std::string title_of(Display* display, Window window)
     XTextProperty name{};
     if (!XGetWMName(display, window, &name) || name.value == nullptr)
         return {};
-    std::string title(reinterpret_cast<const char*>(name.value), name.format == 8 ? name.nitems : 0);
+    std::string title(reinterpret_cast<const char*>(name.value),
+                      name.format == 8 ? name.nitems : 0);
     XFree(name.value);
     return title;
 }
@@ -156,9 +157,8 @@ void Desk::activate(Window window)
 void Desk::keep_above(Window window)
 {
     // Add (1) the state, on the user's behalf (source 2).
-    send_to_window_manager(
-        window, "_NET_WM_STATE",
-        {1, long(XInternAtom(display_, "_NET_WM_STATE_ABOVE", False)), 0, 2});
+    send_to_window_manager(window, "_NET_WM_STATE",
+                           {1, long(XInternAtom(display_, "_NET_WM_STATE_ABOVE", False)), 0, 2});
 }
 
 void Desk::resize(Window window, int width, int height)
@@ -200,8 +200,7 @@ Window Desk::active_window() const
     unsigned long left = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display_, root_, XInternAtom(display_, "_NET_ACTIVE_WINDOW", False), 0,
-                           1, False, XA_WINDOW, &type, &format, &count, &left,
-                           &data) != Success ||
+                           1, False, XA_WINDOW, &type, &format, &count, &left, &data) != Success ||
         data == nullptr)
         return None;
     const Window active = count == 1 ? *reinterpret_cast<Window*>(data) : None;
@@ -322,8 +321,8 @@ int Desk::viewable_below(Window window, const std::string& title) const
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display_, children[i], &attributes) &&
             attributes.map_state == IsViewable)
-            found += (title_of(display_, children[i]) == title) +
-                     viewable_below(children[i], title);
+            found +=
+                (title_of(display_, children[i]) == title) + viewable_below(children[i], title);
     }
     if (children != nullptr)
         XFree(children);
