@@ -26,7 +26,17 @@ int shown_ever(const Watch& watch, const std::string& title)
 void Presses::press()
 {
     alive();
-    program_.click_button();
+    // A pop-up left open may lie over the button: the main window is raised until it is on top.
+    Desk& desk = program_.desk();
+    const Window main = program_.main_window();
+    desk.activate(main);
+    expect(desk.wait_until(
+               [&] {
+                   return desk.click_if_on_top(main, desk.watch().find(main)->width / 2,
+                                               button_middle);
+               },
+               response_bound),
+           "press " + std::to_string(presses_ + 1), "the button on top", "covered");
     ++presses_;
 }
 

@@ -16,7 +16,7 @@ class Presses {
 public:
     explicit Presses(Program& program) : program_(program) {}
 
-    // Clicks the button where it is, covered or not.
+    // Clicks the button, once the main window is on top.
     void press();
     // Counts a press made otherwise, such as with the space bar.
     void count_press() { ++presses_; }
