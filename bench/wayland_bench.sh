@@ -38,7 +38,12 @@ launch() {
     PROGRAM=$2 start_app
     since "$start" "$(event_time 1 title "Password Generator")" >>"$session_tmp/$1"
     close_main_window
-    [ "$(wait_for_exit)" = 0 ] || fail "$2 did not end when closed"
+    [ "$(wait_for_exit)" = 0 ] && return 0
+    # Qt 6.4's Wayland plugin can hang in its teardown in a client that returns from main, as the
+    # Qt floor does (the program ends through _Exit): its start is measured, so end it.
+    [ "$2" = "$QT_FLOOR" ] || fail "$2 did not end with status 0 when closed"
+    kill -KILL "$app_pid"
+    eventually 10 test -s "$session_tmp/app_status"
 }
 # The first start of each reads its files from disk, every later one from the page cache; in turns
 # then, so that a busy spell of the machine weighs on both alike.
