@@ -85,6 +85,16 @@ void end(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
+long status_value(pid_t pid, const std::string& name)
+{
+    std::istringstream status(proc_file(pid, "status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(name + ":", 0) == 0)
+            return std::stol(line.substr(name.size() + 1));
+    }
+    throw std::runtime_error("no " + name + " in /proc/" + std::to_string(pid) + "/status");
+}
+
 long cpu_ticks(pid_t pid)
 {
     // The command name in parentheses may hold spaces; the fields after it are plain numbers.

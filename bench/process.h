@@ -2,8 +2,6 @@
 // The measured process: started and ended by the bench, its costs read from /proc.
 #pragma once
 
-#include "app.h"
-
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -17,7 +15,8 @@ pid_t launch(const std::string& program, const std::vector<std::string>& environ
 // Ends a process started by launch() and waits for it.
 void end(pid_t pid);
 
-using xkit::status_value;
+// The number on the "Name:" line of /proc/PID/status: VmHWM in KiB, for instance.
+long status_value(pid_t pid, const std::string& name);
 
 // CPU time spent so far, user and system, in clock ticks.
 long cpu_ticks(pid_t pid);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -27,6 +28,16 @@ constexpr milliseconds sample_every = 500ms;
 constexpr long stack_bound_kib = 1024;
 constexpr int open_password_bound = 40;
 constexpr int alarm_bound = 240;
+
+// A field of the program's /proc status, in kiB.
+long status_field(pid_t pid, const std::string& name)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name + ":", 0) == 0)
+            return std::stol(line.substr(name.size() + 1));
+    return 0;
+}
 
 int on_screen(const Watch& watch, const std::string& title)
 {
@@ -70,7 +81,7 @@ public:
         presses_.alive();
         program_.desk().watch().catch_up();
         const Watch& watch = program_.desk().watch();
-        const long stack = status_value(program_.app().pid(), "VmStk");
+        const long stack = status_field(program_.app().pid(), "VmStk");
         const int alarms = on_screen(watch, alarm_title);
         // Every overload leaves its pop-up open and empty; the rest are pop-ups showing passwords.
         const int open_passwords =
@@ -146,7 +157,7 @@ void run(const std::string& program_path)
                 "peak_resident_kib=%ld peak_alarms_on_screen=%d peak_passwords_on_screen=%d "
                 "drain_ms=%ld\n",
                 storm_seconds_run, program.made(popup_title), overloads, storm.peak_stack,
-                status_value(program.app().pid(), "VmHWM"), storm.peak_alarms,
+                status_field(program.app().pid(), "VmHWM"), storm.peak_alarms,
                 storm.peak_open_passwords, drain_ms);
 
     // The next press is answered as before.

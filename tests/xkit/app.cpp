@@ -121,13 +121,4 @@ int line_count(const std::string& text)
     return int(std::ranges::count(text, '\n')) + (!text.empty() && text.back() != '\n');
 }
 
-long status_value(pid_t pid, const std::string& name)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(name + ":", 0) == 0)
-            return std::stol(line.substr(name.size() + 1));
-    throw std::runtime_error("no " + name + " in /proc/" + std::to_string(pid) + "/status");
-}
-
 } // namespace xkit

@@ -56,7 +56,4 @@ private:
 // Lines of `text`; a last line without an end counts too.
 int line_count(const std::string& text);
 
-// The number on the "Name:" line of /proc/PID/status: VmHWM in KiB, for instance.
-long status_value(pid_t pid, const std::string& name);
-
 } // namespace xkit
