@@ -15,9 +15,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Qt itself takes a window whose frame has not been shown after this long for hidden: a compositor
-// shows no frames of a window that is out of sight.
-constexpr auto frame_bound = 100ms;
+// A compositor shows no frames of a window that is out of sight; a window whose frame has not been
+// shown after this long is taken for out of sight and destroyed all the same. On a busy machine a
+// frame can take well over Qt's own 100 ms.
+constexpr auto frame_bound = 1000ms;
 // Ample time for Qt's thread to finish with a frame it has just handed over.
 constexpr auto handover_grace = 100ms;
 
