@@ -30,39 +30,38 @@ bool frames_acknowledged_on_other_thread()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-// Once its window has no frame left to acknowledge (Qt delivers the update it asks for only then),
-// hides the window at once and destroys it a little later.
+// Hides its window as soon as the window has no frame left to acknowledge, and destroys it a little
+// later. Qt delivers the update asked for here only once no frame is outstanding; hidden right
+// then, before that update can draw a new frame, the window leaves none behind.
 class DestroyOnceFrameShown final : public QObject {
 public:
     explicit DestroyOnceFrameShown(QWidget& window) : QObject(&window), window_(window)
     {
         window.windowHandle()->installEventFilter(this);
         window.windowHandle()->requestUpdate();
-        QTimer::singleShot(frame_bound, Qt::PreciseTimer, this, [this] { frame_shown(); });
+        QTimer::singleShot(frame_bound, Qt::PreciseTimer, this, [this] { hide_and_destroy(); });
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::UpdateRequest)
-            frame_shown();
-        return false;
+        if (event->type() != QEvent::UpdateRequest)
+            return false;
+        hide_and_destroy();
+        return true; // a hidden window draws nothing
     }
 
 private:
-    void frame_shown()
+    void hide_and_destroy()
     {
-        if (std::exchange(frame_shown_, true))
+        if (std::exchange(hidden_, true))
             return;
-        // Hidden once the window has finished handling its own event.
-        QTimer::singleShot(0, &window_, [window = &window_] {
-            window->hide();
-            QTimer::singleShot(handover_grace, window, [window] { delete window; });
-        });
+        window_.hide();
+        QTimer::singleShot(handover_grace, &window_, [window = &window_] { delete window; });
     }
 
     QWidget& window_;
-    bool frame_shown_ = false;
+    bool hidden_ = false;
 };
 
 } // namespace

@@ -19,7 +19,8 @@ for _ in $(seq 200); do
     sleep 0.01
 done
 eventually 60 settled || fail "the presses did not settle: $(count shown GRUX!) alarm windows" \
-    "shown, $(count closed GRUX!) closed, $(grep -c . "$app_out") GRUX! lines"
+    "shown, $(count closed GRUX!) closed, $(grep -c . "$app_out") GRUX! lines; the program:" \
+    "$(wait_for_exit 0); on stderr: $(head -c 1000 "$app_err")"
 shown=$(count shown "Your Password")
 [ "$shown" -ge 8 ] || fail "only $shown pop-ups for 200 presses"
 status=$(quit_with_control_q 30)
