@@ -22,6 +22,12 @@ trap session_cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    # A program that no longer answers: where each of its threads is.
+    if [ -n "${program_pid:-}" ] && kill -0 "$program_pid" 2>/dev/null && command -v gdb >/dev/null
+    then
+        echo "the program is still running; its threads:" >&2
+        gdb -p "$program_pid" -batch -ex "thread apply all bt 12" 2>/dev/null | grep '^\(#\|Thread\)' >&2
+    fi
     exit 1
 }
 
