@@ -2,6 +2,8 @@
 // The figures the window bench measures; each prints its rows of the table.
 #pragma once
 
+#include "sessions.h"
+
 #include <chrono>
 #include <string>
 
@@ -17,10 +19,10 @@ struct Programs {
 // Launch to main window mapped and heading drawn, in turns: the program and a bare Qt client in
 // each desktop session (see sessions.h), a bare Xlib client drawing with Xft and one drawing with
 // a core font.
-void start_up_figures(const Programs& programs, const std::string& bus_address, int runs);
+void start_up_figures(const Programs& programs, const SessionBuses& buses, int runs);
 
 // Peak memory of the program at idle in each desktop session, `runs` starts in each, in turns.
-void session_memory_figures(const std::string& program, const std::string& bus_address, int runs);
+void session_memory_figures(const std::string& program, const SessionBuses& buses, int runs);
 
 // `runs` starts of the program with `presses` presses each: press latency, pop-up lifetimes,
 // overloads, and peak memory before and after the presses.

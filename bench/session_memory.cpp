@@ -9,11 +9,11 @@
 
 namespace bench {
 
-void session_memory_figures(const std::string& program, const std::string& bus_address, int runs)
+void session_memory_figures(const std::string& program, const SessionBuses& buses, int runs)
 {
     Desk desk;
     desk.park_pointer();
-    const std::vector<Session> sessions = desktop_sessions(bus_address);
+    const std::vector<Session> sessions = desktop_sessions(buses);
     std::vector<std::vector<double>> peaks(sessions.size());
     for (int run = 0; run < runs; ++run) {
         for (std::size_t i = 0; i < sessions.size(); ++i) {

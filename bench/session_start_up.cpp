@@ -5,8 +5,10 @@
 #include "started.h"
 #include "table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace bench {
@@ -25,29 +27,51 @@ void time_start(Desk& desk, Contender& contender)
 {
     const Started started = start(desk, contender.program, contender.environment);
     end(started.pid);
-    contender.mapped.push_back(double(started.mapped - started.launched));
-    contender.drawn.push_back(double(started.drawn - started.launched));
+    contender.mapped.push_back(started.mapped);
+    contender.drawn.push_back(started.drawn);
 }
 
-double median_drawn(const Contender& contender)
+// The ratio of two contenders' median times to the heading drawn, and the range that holds 95 %
+// of it when their runs are drawn again with replacement: how far this many runs can be trusted.
+struct Ratio {
+    double value;
+    double low;
+    double high;
+};
+
+Ratio ratio_drawn(const Contender& numerator, const Contender& denominator)
 {
-    return summarise(contender.drawn).median;
+    constexpr std::size_t resamples = 2000;
+    std::mt19937 draws(11); // a fixed seed: the same runs give the same range
+    const auto median_of_redrawn = [&](const std::vector<double>& samples) {
+        std::uniform_int_distribution<std::size_t> pick(0, samples.size() - 1);
+        std::vector<double> redrawn(samples.size());
+        std::generate(redrawn.begin(), redrawn.end(), [&] { return samples[pick(draws)]; });
+        return summarise(std::move(redrawn)).median;
+    };
+    std::vector<double> ratios(resamples);
+    std::generate(ratios.begin(), ratios.end(), [&] {
+        return median_of_redrawn(numerator.drawn) / median_of_redrawn(denominator.drawn);
+    });
+    std::sort(ratios.begin(), ratios.end());
+    return {summarise(numerator.drawn).median / summarise(denominator.drawn).median,
+            ratios[resamples / 40], ratios[resamples - 1 - resamples / 40]};
 }
 
-void print_ratio(const std::string& figure, double ratio, int runs, const std::string& goal = {},
-                 std::optional<bool> met = std::nullopt)
+void print_ratio(const std::string& figure, const Ratio& ratio, int runs,
+                 const std::string& goal = {}, std::optional<bool> met = std::nullopt)
 {
-    std::printf("| %s | %.2f | | %d | %s | %s |\n", figure.c_str(), ratio, runs, goal.c_str(),
-                met ? (*met ? "yes" : "**no**") : "");
+    std::printf("| %s | %.2f | %.2f – %.2f (95 %%) | %d | %s | %s |\n", figure.c_str(), ratio.value,
+                ratio.low, ratio.high, runs, goal.c_str(), met ? (*met ? "yes" : "**no**") : "");
 }
 
 } // namespace
 
-void start_up_figures(const Programs& programs, const std::string& bus_address, int runs)
+void start_up_figures(const Programs& programs, const SessionBuses& buses, int runs)
 {
     Desk desk;
     desk.park_pointer();
-    const std::vector<Session> sessions = desktop_sessions(bus_address);
+    const std::vector<Session> sessions = desktop_sessions(buses);
     // The program and the Qt floor in every session, then the two Xlib floors.
     std::vector<Contender> contenders;
     for (const auto& [program, name] : {std::pair{programs.program, "Program"},
@@ -78,18 +102,23 @@ void start_up_figures(const Programs& programs, const std::string& bus_address, 
         print_row(contender.name + " start-up: launch to heading drawn", summarise(contender.drawn),
                   "ms", 1);
     }
-    const double bare = median_drawn(contenders[0]);
-    const double to_xft = bare / median_drawn(contenders[xft_floor]);
+    const Contender& bare = contenders[0];
+    const Ratio to_xft = ratio_drawn(bare, contenders[xft_floor]);
     print_ratio("Start-up ratio, program / Xft floor, bare X server (medians, heading drawn)",
-                to_xft, runs, "≤ 3", to_xft <= 3);
+                to_xft, runs, "≤ 3", to_xft.value <= 3);
     print_ratio("Start-up ratio, program / core-font floor, bare X server",
-                bare / median_drawn(contenders[xft_floor + 1]), runs);
+                ratio_drawn(bare, contenders[xft_floor + 1]), runs);
     print_ratio("Start-up ratio, program / Qt floor, bare X server",
-                bare / median_drawn(contenders[sessions.size()]), runs);
+                ratio_drawn(bare, contenders[sessions.size()]), runs);
     for (std::size_t i = 1; i < sessions.size(); ++i) {
-        const double to_bare = median_drawn(contenders[i]) / bare;
-        print_ratio("Start-up ratio, program in a " + sessions[i].name + " / on a bare X server",
-                    to_bare, runs, "≤ 1.15", to_bare <= 1.15);
+        const Ratio to_bare = ratio_drawn(contenders[i], bare);
+        const std::string figure =
+            "Start-up ratio, program in a " + sessions[i].name + " / on a bare X server";
+        // What a screen reader adds is the toolkit's work for it, shown beside the goal.
+        if (sessions[i].screen_reader)
+            print_ratio(figure, to_bare, runs);
+        else
+            print_ratio(figure, to_bare, runs, "≤ 1.15", to_bare.value <= 1.15);
     }
 }
 

@@ -4,7 +4,9 @@
 #include "process.h"
 #include "program.h"
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace bench {
 
@@ -14,6 +16,9 @@ using namespace std::chrono_literals;
 
 // Generous: a start on a machine busy with builds can take seconds.
 constexpr auto start_bound = 30s;
+// Between looks at the heading once the window is mapped. Each look is a round trip that the X
+// server answers between the program's requests, and there are only a few before the first frame.
+constexpr auto look_interval = 250us;
 
 // The band the heading is drawn in: 20 pixels from the top, a line of 18-point text high.
 constexpr int heading_top = 20;
@@ -21,12 +26,18 @@ constexpr int heading_height = 30;
 constexpr unsigned long white = 0xffffff;
 constexpr unsigned long main_background = 0x121212;
 
+double milliseconds_between(xkit::Clock::time_point from, xkit::Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
 } // namespace
 
 Started start(Desk& desk, const std::string& program, const std::vector<std::string>& environment)
 {
     const std::size_t before = desk.watch().tops().size();
-    const Time launched = desk.watch().catch_up();
+    const Time launched_on_server = desk.watch().catch_up();
+    const auto launched = xkit::Clock::now();
     const pid_t pid = launch(program, environment);
     const xkit::Top* main = nullptr;
     const auto mapped = [&] {
@@ -39,16 +50,20 @@ Started start(Desk& desk, const std::string& program, const std::vector<std::str
     if (!desk.wait_until(mapped, start_bound))
         throw std::runtime_error(program + " showed no main window");
     const Window window = main->window;
-    const Time mapped_at = *main->mapped;
-    // Polled often: the figure is only as fine as this.
-    const auto drawn = [&] {
+    const double to_mapped = double(*main->mapped - launched_on_server);
+    // The heading was not on the screen at the look before, and was when the server answered this
+    // one: the time this look began is as close as the bench can tell.
+    const auto deadline = xkit::Clock::now() + start_bound;
+    for (;;) {
+        const auto looked = xkit::Clock::now();
         const xkit::Image heading =
             desk.capture(window, 0, heading_top, xkit::main_width, heading_height);
-        return shows(heading, white) && shows(heading, main_background);
-    };
-    if (!desk.wait_until(drawn, start_bound, 1ms))
-        throw std::runtime_error(program + " drew no heading");
-    return {pid, window, launched, mapped_at, desk.watch().now()};
+        if (shows(heading, white) && shows(heading, main_background))
+            return {pid, window, to_mapped, milliseconds_between(launched, looked)};
+        if (looked >= deadline)
+            throw std::runtime_error(program + " drew no heading");
+        std::this_thread::sleep_for(look_interval);
+    }
 }
 
 } // namespace bench

@@ -12,13 +12,14 @@ namespace bench {
 
 using xkit::Desk;
 
-// Times are the X server's, in milliseconds.
 struct Started {
     pid_t pid;
     Window main_window;
-    Time launched;
-    Time mapped;
-    Time drawn; // the heading's pixels are on the screen
+    // From the launch, in milliseconds: to the main window mapped on the X server's clock, which
+    // counts whole milliseconds; to the heading's pixels on the screen on the bench's own clock,
+    // as fine as the bench looks for them (every quarter of a millisecond).
+    double mapped;
+    double drawn;
 };
 
 // Launches `program`, with `environment` (NAME=value entries) set over the bench's own, and waits

@@ -25,11 +25,12 @@ int main(int argc, char** argv)
         std::cerr << "window-bench: no real-time priority (" << std::strerror(errno)
                   << "), event times may lag on a busy machine\n";
     try {
-        if (is("start-up", 7))
+        if (is("start-up", 8))
             bench::start_up_figures({arguments[1], arguments[2], arguments[3], arguments[4]},
-                                    arguments[5], std::stoi(arguments[6]));
-        else if (is("session-memory"))
-            bench::session_memory_figures(arguments[1], arguments[2], std::stoi(arguments[3]));
+                                    {arguments[5], arguments[6]}, std::stoi(arguments[7]));
+        else if (is("session-memory", 5))
+            bench::session_memory_figures(arguments[1], {arguments[2], arguments[3]},
+                                          std::stoi(arguments[4]));
         else if (is("presses"))
             bench::press_figures(arguments[1], std::stoi(arguments[2]), std::stoi(arguments[3]));
         else if (is("overloads"))
@@ -39,8 +40,9 @@ int main(int argc, char** argv)
                                 std::chrono::seconds(std::stoi(arguments[3])));
         else {
             std::cerr << "usage: window-bench start-up PROGRAM QT_FLOOR XFT_FLOOR CORE_FONT_FLOOR "
-                         "BUS_ADDRESS RUNS\n"
-                         "       window-bench session-memory PROGRAM BUS_ADDRESS RUNS\n"
+                         "BUS_ADDRESS SCREEN_READER_BUS_ADDRESS RUNS\n"
+                         "       window-bench session-memory PROGRAM BUS_ADDRESS "
+                         "SCREEN_READER_BUS_ADDRESS RUNS\n"
                          "       window-bench presses PROGRAM RUNS PRESSES\n"
                          "       window-bench overloads PROGRAM OVERLOADS SETTING\n"
                          "       window-bench idle PROGRAM INSTANCES SECONDS\n";

@@ -27,4 +27,10 @@ void start_no_session_bus()
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
+void leave_out_input_method()
+{
+    // The toolkit takes "none" as no input method at all: no plugin, keys passed straight on.
+    qputenv("QT_IM_MODULE", "none");
+}
+
 } // namespace shell

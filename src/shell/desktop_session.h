@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What the toolkit would take from the desktop session at start and the program has no use for.
-// Both are called before the application object is created.
+// Each is called before the application object is created.
 #pragma once
 
 namespace shell {
@@ -14,5 +14,9 @@ void leave_out_desktop_theme();
 // autolaunch one for the accessibility bridge, a dbus-daemon that outlives the program, with a
 // window of its own and a file in the home folder, reaching no assistive technology.
 void start_no_session_bus();
+
+// The program reads no text, so no input method is loaded for it, whichever the session names
+// (ibus, fcitx, Qt's own compose tables): keys reach it as the keyboard layout gives them.
+void leave_out_input_method();
 
 } // namespace shell

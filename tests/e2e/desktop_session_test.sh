@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The real program in two kinds of session. Without a session bus, with dbus-launch installed:
 # nothing of the program's own outlives it, no file lands in the home folder, no window stays on
-# the display. In a GNOME-like session with a screen reader on: no GTK is loaded, and the program
-# still reaches the accessibility bus. Runs on a display of its own (x_session.sh):
+# the display. In a GNOME-like session with a screen reader on: no GTK and no input method are
+# loaded, and the program still reaches the accessibility bus. Runs on a display of its own
+# (x_session.sh):
 #   desktop_session_test.sh PROGRAM X_DRIVER
 set -euo pipefail
 program=$1 driver=$2
@@ -64,8 +65,11 @@ done
         "$(comm -13 <(echo "$windows_before") <(top_level_windows))"
 echo "ok: no session bus, nothing left behind"
 
-# A session bus with the accessibility bus on it, switched on as a screen reader does.
-dbus-daemon --session --fork --print-address=4 --print-pid=5 4>"$tmp/bus" 5>"$tmp/bus.pid"
+# A session bus with the accessibility bus on it, switched on as a screen reader does. The
+# launcher keeps that switch in its settings: in a folder of this test's, not the user's.
+mkdir "$tmp/config"
+XDG_CONFIG_HOME="$tmp/config" dbus-daemon --session --fork --print-address=4 --print-pid=5 \
+    4>"$tmp/bus" 5>"$tmp/bus.pid"
 pids+=("$(cat "$tmp/bus.pid")")
 export DBUS_SESSION_BUS_ADDRESS
 DBUS_SESSION_BUS_ADDRESS=$(cat "$tmp/bus")
@@ -85,7 +89,10 @@ bus_call org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
 
 gtk_theme="$(qtpaths6 --query QT_INSTALL_PLUGINS)/platformthemes/libqgtk3.so"
 [ -e "$gtk_theme" ] || fail "Qt's GTK theme plugin is missing: the check would pass idly"
-env XDG_CURRENT_DESKTOP=GNOME "$program" >/dev/null 2>"$tmp/stderr" &
+ibus_module=platforminputcontexts/libibusplatforminputcontextplugin.so
+[ -e "$(qtpaths6 --query QT_INSTALL_PLUGINS)/$ibus_module" ] || fail "Qt's ibus input method plugin is missing: the check would pass idly"
+# GNOME names its input method for Qt programs as Debian sets it up.
+env XDG_CURRENT_DESKTOP=GNOME QT_IM_MODULE=ibus "$program" >/dev/null 2>"$tmp/stderr" &
 app_pid=$!
 pids+=("$app_pid")
 # a11y_client: whether the program holds a connection to the accessibility bus.
@@ -109,6 +116,9 @@ a11y_client || fail "GNOME-like session: the program did not reach the accessibi
 if grep -E 'libgtk-3|libqgtk3' "/proc/$app_pid/maps" >/dev/null; then
     fail "GNOME-like session: the program loaded GTK"
 fi
+if grep -F '/platforminputcontexts/' "/proc/$app_pid/maps" >/dev/null; then
+    fail "GNOME-like session: the program loaded an input method"
+fi
 [ ! -s "$tmp/stderr" ] ||
     fail "GNOME-like session: the program wrote to standard error: $(cat "$tmp/stderr")"
-echo "ok: GNOME-like session, no GTK, accessibility bus reached"
+echo "ok: GNOME-like session, no GTK, no input method, accessibility bus reached"
