@@ -2,6 +2,7 @@
 #include "generation/generate_action.h"
 
 #include "generation/flush.h"
+#include "generation/teardown.h"
 #include "shell/look.h"
 
 #include <QLabel>
@@ -33,12 +34,12 @@ const QString overload_text = QStringLiteral("GRUX OVERLOAD ACTIVATED");
 
 int running_actions = 0;
 
-// Deletes `window` once `delay` has passed; nothing happens if the user has closed it by then.
+// Destroys `window` once `delay` has passed; nothing happens if the user has closed it by then.
 void close_after(QWidget* window, std::chrono::milliseconds delay)
 {
-    // Delete at once: a deferred delete would leave the window on screen until the flush the timer
-    // fired in is over.
-    QTimer::singleShot(delay, Qt::PreciseTimer, window, [window] { delete window; });
+    // Not deleteLater: that would leave the window on screen until the flush the timer fired in
+    // is over.
+    QTimer::singleShot(delay, Qt::PreciseTimer, window, [window] { destroy_window(*window); });
 }
 
 void gruxOverload(QWidget& window)

@@ -34,7 +34,8 @@ eventually 10 at_rest || fail "the main window looks otherwise: $(colours_of_win
 echo "ok: shown with its title, app id $APP_ID, heading and button"
 
 # Keys that must not end the program. Keys are handled in order, so once Space, typed after them,
-# has pressed the button and its pop-up has shown, they have been handled.
+# has pressed the button and its pop-up has shown, they have been handled. sway gives each new
+# window the focus, so the main window gets it back once an overload's alarm windows are all shown.
 for key in "-M ctrl -M shift q -m shift -m ctrl" "q" "-M alt q -m alt"; do
     shown=$(count shown "Your Password")
     # shellcheck disable=SC2086 # the key's words are wtype's arguments
@@ -42,6 +43,7 @@ for key in "-M ctrl -M shift q -m shift -m ctrl" "q" "-M alt q -m alt"; do
     eventually 10 more_than "$shown" shown "Your Password" ||
         fail "after $key, Space made no pop-up"
     [ "$(wait_for_exit 0)" = "still running" ] || fail "$key ended the program"
+    eventually 20 settled || fail "after $key, the press did not settle"
     focus_main_window
     echo "ok: $key ignored"
 done
