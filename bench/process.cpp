@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "process.h"
 
+#include "proc_status.h"
+
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
@@ -87,12 +89,10 @@ void end(pid_t pid)
 
 long status_value(pid_t pid, const std::string& name)
 {
-    std::istringstream status(proc_file(pid, "status"));
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(name + ":", 0) == 0)
-            return std::stol(line.substr(name.size() + 1));
-    }
-    throw std::runtime_error("no " + name + " in /proc/" + std::to_string(pid) + "/status");
+    const std::optional<long> value = xkit::status_field(pid, name);
+    if (!value)
+        throw std::runtime_error("process " + std::to_string(pid) + " is gone");
+    return *value;
 }
 
 long cpu_ticks(pid_t pid)

@@ -15,7 +15,8 @@ pid_t launch(const std::string& program, const std::vector<std::string>& environ
 // Ends a process started by launch() and waits for it.
 void end(pid_t pid);
 
-// The number on the "Name:" line of /proc/PID/status: VmHWM in KiB, for instance.
+// The number on the "NAME:" line of /proc/PID/status (see xkit::status_field) of a process that
+// must still run.
 long status_value(pid_t pid, const std::string& name);
 
 // CPU time spent so far, user and system, in clock ticks.

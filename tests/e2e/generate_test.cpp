@@ -99,6 +99,9 @@ void run(const std::string& program_path)
     expect_equal(shown_at(watch, popup_title, 360, 140), popups, "pop-ups shown at 360x140");
     const int alarms = program.made(alarm_title);
     expect_equal(alarms, alarms_per_overload * overloads, "alarm windows made");
+    // The program waits up to a second for the window manager to map each window before its timer
+    // starts; openbox takes milliseconds. Had it taken longer, the record could not tell that from
+    // a program that did not wait: its time of the request is not the program's start of the wait.
     expect_equal(shown_at(watch, alarm_title, 420, 260), alarms, "alarm windows shown at 420x260");
     expect(one_after_another(watch), "alarm windows", "each made once the one before had shown",
            "one made before");

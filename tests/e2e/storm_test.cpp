@@ -8,11 +8,11 @@
 //   storm_test PROGRAM          STORM_SECONDS: least length of the first storm (15 by default)
 #include "check.h"
 #include "presses.h"
+#include "proc_status.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 
 namespace {
@@ -28,16 +28,6 @@ constexpr milliseconds sample_every = 500ms;
 constexpr long stack_bound_kib = 1024;
 constexpr int open_password_bound = 40;
 constexpr int alarm_bound = 240;
-
-// A field of the program's /proc status, in kiB.
-long status_field(pid_t pid, const std::string& name)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(name + ":", 0) == 0)
-            return std::stol(line.substr(name.size() + 1));
-    return 0;
-}
 
 int on_screen(const Watch& watch, const std::string& title)
 {
@@ -75,22 +65,25 @@ public:
         }
     }
 
-    // Fails the test unless the program is alive and within its bounds; keeps the peaks.
+    // Fails the test unless the program is within its bounds; keeps the peaks. A program that has
+    // ended, or is ending, has nothing left to measure: Control+q may end it at any moment, and
+    // whether it should have ended is for the caller to check.
     void sample()
     {
-        presses_.alive();
         program_.desk().watch().catch_up();
         const Watch& watch = program_.desk().watch();
-        const long stack = status_field(program_.app().pid(), "VmStk");
+        const std::optional<long> stack = status_field(program_.app().pid(), "VmStk");
+        if (!stack)
+            return;
         const int alarms = on_screen(watch, alarm_title);
         // Every overload leaves its pop-up open and empty; the rest are pop-ups showing passwords.
         const int open_passwords =
             on_screen(watch, popup_title) - line_count(program_.app().output());
-        peak_stack = std::max(peak_stack, stack);
+        peak_stack = std::max(peak_stack, *stack);
         peak_alarms = std::max(peak_alarms, alarms);
         peak_open_passwords = std::max(peak_open_passwords, open_passwords);
-        expect(stack <= stack_bound_kib, "the stack", "at most 1024 kiB",
-               std::to_string(stack) + " kiB; " + presses_.tally());
+        expect(*stack <= stack_bound_kib, "the stack", "at most 1024 kiB",
+               std::to_string(*stack) + " kiB; " + presses_.tally());
         expect(alarms <= alarm_bound, "alarm windows on screen", "at most 240",
                std::to_string(alarms) + "; " + presses_.tally());
         expect(open_passwords <= open_password_bound, "password pop-ups on screen", "at most 40",
@@ -132,10 +125,12 @@ void run(const std::string& program_path)
     Storm storm(program, presses);
 
     // A slow machine (the sanitizer build, busy cores) runs fewer actions a second: the storm goes
-    // on until more than 100 have run, within two minutes.
+    // on until more than 100 have run, within two minutes. A program that ends during it ends the
+    // storm, and fails the wait for the drain.
     const auto storm_start = Clock::now();
     storm.clicks(std::chrono::seconds(storm_seconds));
-    while (program.made(popup_title) <= 100 && Clock::now() - storm_start < 120s)
+    while (program.made(popup_title) <= 100 && Clock::now() - storm_start < 120s &&
+           program.app().running())
         storm.clicks(1s);
     const int storm_seconds_run =
         int(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - storm_start).count());
@@ -153,12 +148,13 @@ void run(const std::string& program_path)
     expect_equal(line_count(program.app().output()), overloads, "GRUX! lines, against overloads");
     expect(program.made(popup_title) > 100, "presses that reached the program", "more than 100",
            presses.tally());
+    const std::optional<long> peak_resident = status_field(program.app().pid(), "VmHWM");
+    expect(peak_resident.has_value(), "after the storm", "the program running", presses.tally());
     std::printf("figures: storm_seconds=%d actions=%d overloads=%d peak_stack_kib=%ld "
                 "peak_resident_kib=%ld peak_alarms_on_screen=%d peak_passwords_on_screen=%d "
                 "drain_ms=%ld\n",
                 storm_seconds_run, program.made(popup_title), overloads, storm.peak_stack,
-                status_field(program.app().pid(), "VmHWM"), storm.peak_alarms,
-                storm.peak_open_passwords, drain_ms);
+                *peak_resident, storm.peak_alarms, storm.peak_open_passwords, drain_ms);
 
     // The next press is answered as before.
     const int before = program.made(popup_title);

@@ -27,7 +27,9 @@ namespace {
 using namespace std::chrono_literals;
 using namespace xkit;
 
-// Input the program has yet to handle shows within this long once its windows are still.
+// Input the program has yet to handle shows within this long once its windows are still. The
+// server's record cannot tell it sooner: it shows an event delivered, not the program reading it,
+// and whether a key reaches the button is for the program's focus to decide.
 constexpr Time quiet_ms = 1000;
 
 unsigned number_from_environment(const char* name, unsigned fallback)
