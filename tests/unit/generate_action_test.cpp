@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "generation/generate_action.h"
+#include "generation/teardown.h"
 #include "scripted_draws.h"
 #include "shell/main_window.h"
 
@@ -12,6 +13,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -124,7 +126,17 @@ private slots:
 
     void cleanup()
     {
-        window.reset();
+        // Every window torn down as the program closes its pop-ups: on Wayland none may be
+        // destroyed while Qt's own thread still acknowledges one of its frames.
+        const QPointer<QWidget> main_window = window.release();
+        for (QWidget* child : main_window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow())
+                generation::destroy_window(*child);
+        }
+        QTRY_VERIFY(std::ranges::none_of(main_window->findChildren<QWidget*>(),
+                                         [](const QWidget* child) { return child->isWindow(); }));
+        generation::destroy_window(*main_window);
+        QTRY_VERIFY(!main_window);
         QVERIFY(!script.misused());
     }
 
