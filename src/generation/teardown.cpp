@@ -34,6 +34,8 @@ bool frames_acknowledged_on_other_thread()
 // later. Qt delivers the update asked for here only once no frame is outstanding; hidden right
 // then, before that update can draw a new frame, the window leaves none behind.
 class DestroyOnceFrameShown final : public QObject {
+    Q_OBJECT
+
 public:
     explicit DestroyOnceFrameShown(QWidget& window) : QObject(&window), window_(window)
     {
@@ -64,14 +66,47 @@ private:
     bool hidden_ = false;
 };
 
+// Takes the user's close of its window in place of Qt's own, which would hide the window at once,
+// whatever frame Qt's thread is acknowledging, and destroys it through destroy_window instead.
+class DestroyWhenClosed final : public QObject {
+public:
+    explicit DestroyWhenClosed(QWidget& window) : QObject(&window), window_(window)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        destroy_window(window_);
+        return true;
+    }
+
+private:
+    QWidget& window_;
+};
+
 } // namespace
 
 void destroy_window(QWidget& window)
 {
-    if (window.windowHandle() && frames_acknowledged_on_other_thread())
-        new DestroyOnceFrameShown(window);
-    else
+    if (!window.windowHandle() || !frames_acknowledged_on_other_thread())
         delete &window;
+    else if (!window.findChild<DestroyOnceFrameShown*>(QString(), Qt::FindDirectChildrenOnly))
+        new DestroyOnceFrameShown(window);
+}
+
+void destroy_when_closed(QWidget& window)
+{
+    if (frames_acknowledged_on_other_thread())
+        new DestroyWhenClosed(window);
+    else
+        window.setAttribute(Qt::WA_DeleteOnClose);
 }
 
 } // namespace generation
+
+#include "teardown.moc"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shell/look.h"
 
+#include "generation/teardown.h"
+
 #include <QLabel>
 #include <QPalette>
 #include <QVBoxLayout>
@@ -51,7 +53,7 @@ QWidget* make_popup(QWidget& parent, const QString& title, QSize size, const QCo
     popup->setWindowTitle(title);
     popup->resize(size);
     set_background(*popup, background);
-    popup->setAttribute(Qt::WA_DeleteOnClose);
+    generation::destroy_when_closed(*popup);
     // Keyboard focus stays where the user put it, so Control+q keeps working during an overload.
     popup->setAttribute(Qt::WA_ShowWithoutActivating);
     return popup;

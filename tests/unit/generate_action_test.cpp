@@ -351,9 +351,10 @@ private slots:
         for (const QPointer<QWidget>& popup : std::as_const(drawn))
             if (popup)
                 popup->close();
-        QTest::qWait(400);
-        QVERIFY(open_windows(alarm_title).isEmpty());
-        QCOMPARE(open_windows(password_title).size(), roll == 6 ? 1 : 0);
+        QTest::qWait(400); // every timer has fired
+        // On Wayland a closed window leaves with its next frame, a second at most.
+        QTRY_VERIFY_WITH_TIMEOUT(open_windows(alarm_title).isEmpty(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(open_windows(password_title).size(), roll == 6 ? 1 : 0, 5000);
     }
 
     void password_is_shown_literally_data()
