@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "generation/generate_action.h"
 
-#include "generation/flush.h"
-#include "generation/teardown.h"
+#include "shell/flush.h"
 #include "shell/look.h"
 
 #include <QLabel>
 #include <QLayout>
-#include <QPointer>
 #include <QScopedValueRollback>
-#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -34,29 +31,19 @@ const QString overload_text = QStringLiteral("GRUX OVERLOAD ACTIVATED");
 
 int running_actions = 0;
 
-// Destroys `window` once `delay` has passed; nothing happens if the user has closed it by then.
-void close_after(QWidget* window, std::chrono::milliseconds delay)
-{
-    // Not deleteLater: that would leave the window on screen until the flush the timer fired in
-    // is over.
-    QTimer::singleShot(delay, Qt::PreciseTimer, window, [window] { destroy_window(*window); });
-}
-
 void gruxOverload(QWidget& window)
 {
     std::fputs("GRUX!\n", stdout);
     std::fflush(stdout);
 
     for (int i = 0; i < alarm_count; ++i) {
-        const QPointer<QWidget> alarm =
+        QWidget* alarm =
             shell::make_popup(window, QStringLiteral("GRUX!"), {420, 260}, alarm_background);
         alarm->setObjectName(QStringLiteral("alarm_window"));
         shell::centre(*alarm,
                       shell::make_label(QStringLiteral("GRUX GRUX GRUX GRUX!"), Qt::white,
                                         alarm_background, shell::arial(16, QFont::Bold), alarm));
-        flush(*alarm);
-        if (alarm)
-            close_after(alarm, alarm_close_delay);
+        shell::show_for(*alarm, alarm_close_delay);
     }
 }
 
@@ -73,7 +60,7 @@ void click(QWidget& window, const UniformDraw& draw)
 void morewindows(QWidget& window, const UniformDraw& draw)
 {
     const int diceRoll = roll_dice(draw);
-    const QPointer<QWidget> pw_window =
+    QWidget* pw_window =
         shell::make_popup(window, QStringLiteral("Your Password"), {360, 140}, pw_background);
     pw_window->setObjectName(QStringLiteral("password_popup"));
 
@@ -83,7 +70,7 @@ void morewindows(QWidget& window, const UniformDraw& draw)
                                            shell::arial(12, QFont::Bold), &window);
         banner->setObjectName(QStringLiteral("overload_banner"));
         window.layout()->addWidget(banner);
-        flush(*pw_window);
+        shell::flush(*pw_window);
         gruxOverload(window);
         return;
     }
@@ -93,9 +80,7 @@ void morewindows(QWidget& window, const UniformDraw& draw)
                                       shell::consolas(12), pw_window);
     label->setObjectName(QStringLiteral("password_label"));
     shell::centre(*pw_window, label);
-    flush(*pw_window);
-    if (pw_window)
-        close_after(pw_window, pw_close_delay);
+    shell::show_for(*pw_window, pw_close_delay);
 }
 
 } // namespace generation

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/look.h"
 
-#include "generation/teardown.h"
+#include "shell/teardown.h"
 
 #include <QLabel>
 #include <QPalette>
@@ -53,7 +53,7 @@ QWidget* make_popup(QWidget& parent, const QString& title, QSize size, const QCo
     popup->setWindowTitle(title);
     popup->resize(size);
     set_background(*popup, background);
-    generation::destroy_when_closed(*popup);
+    destroy_when_closed(*popup);
     // Keyboard focus stays where the user put it, so Control+q keeps working during an overload.
     popup->setAttribute(Qt::WA_ShowWithoutActivating);
     return popup;

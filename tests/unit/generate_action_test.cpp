@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "generation/generate_action.h"
-#include "generation/teardown.h"
+#include "shell/teardown.h"
 #include "scripted_draws.h"
 #include "shell/main_window.h"
 
@@ -131,11 +131,11 @@ private slots:
         const QPointer<QWidget> main_window = window.release();
         for (QWidget* child : main_window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (child->isWindow())
-                generation::destroy_window(*child);
+                shell::destroy_window(*child);
         }
         QTRY_VERIFY(std::ranges::none_of(main_window->findChildren<QWidget*>(),
                                          [](const QWidget* child) { return child->isWindow(); }));
-        generation::destroy_window(*main_window);
+        shell::destroy_window(*main_window);
         QTRY_VERIFY(!main_window);
         QVERIFY(!script.misused());
     }

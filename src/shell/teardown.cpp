@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "generation/teardown.h"
+#include "shell/teardown.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -9,7 +9,7 @@
 #include <chrono>
 #include <utility>
 
-namespace generation {
+namespace shell {
 
 namespace {
 
@@ -107,6 +107,6 @@ void destroy_when_closed(QWidget& window)
         window.setAttribute(Qt::WA_DeleteOnClose);
 }
 
-} // namespace generation
+} // namespace shell
 
 #include "teardown.moc"

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#include "shell/flush.h"
+
+#include "shell/on_screen.h"
+#include "shell/teardown.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace shell {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long to wait for the window manager to map a new window and the screen to show it before
+// going on without it: a compositor shows nothing of a window out of sight, on a hidden workspace
+// or a locked screen.
+constexpr auto screen_bound = 1000ms;
+
+// Handles events until `done` holds, `window` is gone or `deadline` has passed.
+template <typename Done>
+void handle_events_until(const QPointer<QWidget>& window, const QDeadlineTimer& deadline, Done done)
+{
+    QTimer give_up;
+    give_up.setSingleShot(true);
+    give_up.setTimerType(Qt::PreciseTimer);
+    give_up.start(std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+    QCoreApplication::processEvents();
+    while (window && !done() && give_up.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace
+
+void flush(QWidget& fresh)
+{
+    const QPointer<QWidget> window(&fresh);
+    const QDeadlineTimer deadline(screen_bound, Qt::PreciseTimer);
+    OnScreen screen;
+    fresh.show();
+
+    // A window manager maps a new window some time after it was asked to; a timer set before
+    // then could close it before it was ever seen. Qt paints a widget window as it is exposed.
+    handle_events_until(window, deadline, [&] { return window->windowHandle()->isExposed(); });
+    if (window)
+        screen.drawn(*window);
+
+    // A round trip: the window system has handled every drawing request sent so far.
+    QGuiApplication::sync();
+    handle_events_until(window, deadline, [&] { return screen.shown(); });
+}
+
+void show_for(QWidget& fresh, std::chrono::milliseconds delay)
+{
+    QWidget* const window = &fresh;
+    const QPointer<QWidget> alive(window);
+    flush(fresh);
+    // Not deleteLater: that would leave the window on screen until the flush the timer fired in
+    // is over.
+    if (alive)
+        QTimer::singleShot(delay, Qt::PreciseTimer, window, [window] { destroy_window(*window); });
+}
+
+} // namespace shell
