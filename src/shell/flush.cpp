@@ -42,14 +42,14 @@ void flush(QWidget& fresh)
 {
     const QPointer<QWidget> window(&fresh);
     const QDeadlineTimer deadline(screen_bound, Qt::PreciseTimer);
-    OnScreen screen;
+    OnScreen screen(fresh);
     fresh.show();
 
     // A window manager maps a new window some time after it was asked to; a timer set before
     // then could close it before it was ever seen. Qt paints a widget window as it is exposed.
     handle_events_until(window, deadline, [&] { return window->windowHandle()->isExposed(); });
     if (window)
-        screen.drawn(*window);
+        screen.drawn();
 
     // A round trip: the window system has handled every drawing request sent so far.
     QGuiApplication::sync();

@@ -5,30 +5,30 @@
 // the screen's pixels.
 #pragma once
 
-#include <QObject>
 #include <memory>
 
 class QWidget;
 
 namespace shell {
 
+class ScreenReport;
+
 class OnScreen {
 public:
-    // Made before the window is shown, so that no report of the display is missed.
-    OnScreen();
+    // Made for `window` before it is shown, so that no report of the display is missed.
+    explicit OnScreen(QWidget& window);
     ~OnScreen();
     OnScreen(const OnScreen&) = delete;
     OnScreen& operator=(const OnScreen&) = delete;
 
-    // `window` is drawn: exposed, painted, and its drawing handled by the window system. From now
-    // on, shown() tells whether the screen shows it. Events must be handled for that to change.
-    void drawn(QWidget& window);
-    bool shown() const;
-
-    class Report;
+    // The window is drawn: exposed, painted, and its drawing handed to the window system. From now
+    // on, shown() tells whether the screen shows it; events must be handled for that to change.
+    void drawn();
+    bool shown();
 
 private:
-    std::unique_ptr<Report> report_;
+    QWidget& window_;
+    std::unique_ptr<ScreenReport> report_;
 };
 
 } // namespace shell

@@ -4,6 +4,7 @@
 
 #include "app.h"
 #include "desk.h"
+#include "facts.h"
 
 #include <memory>
 #include <string>
@@ -11,19 +12,15 @@
 
 namespace xkit {
 
-inline const std::string main_title = "Password Generator";
-inline const std::string overload_title = "GRUX OVERLOAD ACTIVATED";
-inline const std::string popup_title = "Your Password";
-inline const std::string alarm_title = "GRUX!";
-inline constexpr int alarms_per_overload = 30;
-inline constexpr int main_width = 500;
-inline constexpr int main_height = 350;
-// The middle of the button, from the main window's top edge; it keeps this distance at any size.
-inline constexpr int button_middle = 90;
-
-// Generous bounds for what takes milliseconds: the tests also run in the sanitizer build on a
-// busy machine.
-inline constexpr milliseconds response_bound{20'000};
+using facts::alarm_title;
+using facts::alarms_per_overload;
+using facts::button_middle;
+using facts::main_height;
+using facts::main_title;
+using facts::main_width;
+using facts::overload_title;
+using facts::popup_title;
+using facts::response_bound;
 
 class Program {
 public:

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+// How one kind of display tells that the screen shows a window: the part of OnScreen that differs
+// from one display to another.
+#pragma once
+
+class QWidget;
+
+namespace shell {
+
+class ScreenReport {
+public:
+    virtual ~ScreenReport() = default;
+    // `window` has its native window but is not shown yet.
+    virtual void about_to_show(QWidget&) {}
+    // `window` is exposed and painted, its drawing handed to the window system.
+    virtual void drawn(QWidget& window) = 0;
+    // May ask for more of the display while it waits; called between events.
+    virtual bool shown() = 0;
+};
+
+} // namespace shell

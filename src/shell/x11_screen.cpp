@@ -1,0 +1,377 @@
+// SPDX-License-Identifier: MIT
+#include "shell/x11_screen.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <xcb/damage.h>
+#include <xcb/sync.h>
+#include <xcb/xcb.h>
+
+namespace shell {
+
+namespace {
+
+struct Free {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T> using Reply = std::unique_ptr<T, Free>;
+
+struct Atoms {
+    xcb_atom_t compositor_selection; // a compositing manager owns _NET_WM_CM_S0 for screen 0
+    xcb_atom_t supported;
+    xcb_atom_t frame_drawn;
+    xcb_atom_t frame_timings;
+    xcb_atom_t protocols;
+    xcb_atom_t sync_request;
+    xcb_atom_t sync_request_counter;
+};
+
+const Atoms& atoms(xcb_connection_t* connection)
+{
+    static const Atoms interned = [connection] {
+        const char* const names[] = {"_NET_WM_CM_S0",
+                                     "_NET_SUPPORTED",
+                                     "_NET_WM_FRAME_DRAWN",
+                                     "_NET_WM_FRAME_TIMINGS",
+                                     "WM_PROTOCOLS",
+                                     "_NET_WM_SYNC_REQUEST",
+                                     "_NET_WM_SYNC_REQUEST_COUNTER"};
+        xcb_intern_atom_cookie_t cookies[std::size(names)];
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            cookies[i] =
+                xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(names[i])), names[i]);
+        xcb_atom_t found[std::size(names)];
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            const Reply<xcb_intern_atom_reply_t> reply(
+                xcb_intern_atom_reply(connection, cookies[i], nullptr));
+            found[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        }
+        return Atoms{found[0], found[1], found[2], found[3], found[4], found[5], found[6]};
+    }();
+    return interned;
+}
+
+// What a flush learnt of the display for the next one: a window's sync counters must be in place
+// before it is shown, and asking then would make every flush wait for an answer.
+struct Display {
+    bool composited = false;
+    bool frame_drawn = false; // the window manager sends _NET_WM_FRAME_DRAWN
+};
+std::optional<Display> known_display;
+
+bool names_frame_drawn(const xcb_get_property_reply_t* supported, const Atoms& names)
+{
+    if (supported == nullptr || supported->format != 32)
+        return false;
+    const auto* atom = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported));
+    const int count = xcb_get_property_value_length(supported) / 4;
+    return std::find(atom, atom + count, names.frame_drawn) != atom + count;
+}
+
+xcb_sync_int64_t sync_value(std::uint64_t value)
+{
+    return {std::int32_t(value >> 32), std::uint32_t(value)};
+}
+
+std::uint64_t message_value(std::uint32_t low, std::uint32_t high)
+{
+    return std::uint64_t(high) << 32 | low;
+}
+
+// Answers the window manager's _NET_WM_SYNC_REQUEST for a window, which a compositing manager may
+// send with a new window's first configure and show nothing of the window until it is answered.
+// Qt answers only after a paint that follows both the request and a configure, which a new window
+// may never get. With the extended counter that GNOME's compositor speaks, a frame being drawn
+// keeps the counter odd and nothing of it is shown; once the counter is even, the compositor shows
+// the frame and then names the counter's value in a _NET_WM_FRAME_DRAWN message. Lives as long as
+// its window, whose counters it keeps.
+class SyncCounters final : public QObject, public QAbstractNativeEventFilter {
+public:
+    SyncCounters(QWidget& window, xcb_connection_t* connection, bool extended)
+        : QObject(&window), connection_(connection), window_(xcb_window_t(window.winId())),
+          basic_(xcb_generate_id(connection)),
+          extended_(extended ? xcb_generate_id(connection) : XCB_NONE)
+    {
+        xcb_sync_create_counter(connection, basic_, sync_value(0));
+        // Odd from the start: the compositor shows nothing of the window before its first frame.
+        if (extended_ != XCB_NONE)
+            xcb_sync_create_counter(connection, extended_, sync_value(extended_value_));
+        const std::uint32_t counters[] = {basic_, extended_};
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_,
+                            atoms(connection).sync_request_counter, XCB_ATOM_CARDINAL, 32,
+                            extended_ != XCB_NONE ? 2 : 1, counters);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    ~SyncCounters() override
+    {
+        xcb_sync_destroy_counter(connection_, basic_);
+        if (extended_ != XCB_NONE)
+            xcb_sync_destroy_counter(connection_, extended_);
+        xcb_flush(connection_);
+    }
+
+    // The window is drawn: answers what was asked, and returns the value that the compositor
+    // names once it shows the frame, if it speaks the extended counter.
+    std::optional<std::uint64_t> drawn()
+    {
+        drawn_ = true;
+        if (basic_requested_)
+            set(basic_, *basic_requested_);
+        if (extended_ == XCB_NONE)
+            return std::nullopt;
+        set_extended(std::max(extended_value_ + 1, extended_requested_));
+        return extended_value_;
+    }
+
+    bool frame_shown(std::uint64_t value) const { return frame_shown_ >= value; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        if (client->window != window_ || client->format != 32)
+            return false;
+        const Atoms& names = atoms(connection_);
+        const std::uint32_t* data = client->data.data32;
+        if (client->type == names.frame_drawn) {
+            frame_shown_ = std::max(frame_shown_, message_value(data[0], data[1]));
+            return true;
+        }
+        if (client->type == names.frame_timings)
+            return true;
+        if (client->type != names.protocols || data[0] != names.sync_request)
+            return false;
+        // The window keeps its size, so once drawn it is drawn as any configure asks.
+        const std::uint64_t value = message_value(data[2], data[3]);
+        if (data[4] != 0 && extended_ != XCB_NONE) {
+            extended_requested_ = std::max(extended_requested_, value);
+            if (drawn_)
+                set_extended(extended_requested_);
+        } else {
+            basic_requested_ = value;
+            if (drawn_)
+                set(basic_, value);
+        }
+        return false; // Qt takes the request's time from it
+    }
+
+private:
+    void set(xcb_sync_counter_t counter, std::uint64_t value)
+    {
+        xcb_sync_set_counter(connection_, counter, sync_value(value));
+        xcb_flush(connection_);
+    }
+
+    // Sets the extended counter to the even value at or above `value`.
+    void set_extended(std::uint64_t value)
+    {
+        extended_value_ = value + value % 2;
+        set(extended_, extended_value_);
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t window_;
+    xcb_sync_counter_t basic_;
+    xcb_sync_counter_t extended_;
+    std::optional<std::uint64_t> basic_requested_;
+    std::uint64_t extended_value_ = 1;
+    std::uint64_t extended_requested_ = 0;
+    std::uint64_t frame_shown_ = 0;
+    bool drawn_ = false;
+};
+
+// Other X11 compositors say nothing of their frames. What they draw goes to the root window, and
+// the DAMAGE extension reports every change of its pixels, whoever made it. A frame that was on its
+// way when the window was drawn may cover the window's place without the window, or with part of
+// it; so once a first frame has covered it, the window is drawn again, and the frame that covers it
+// after that shows it. The place is read at every look: a window manager may move a window after
+// mapping it.
+class CompositedFrames final : public QAbstractNativeEventFilter {
+public:
+    CompositedFrames(xcb_connection_t* connection, const xcb_screen_t& screen, QWidget& window)
+        : connection_(connection), window_(&window),
+          screen_(0, 0, screen.width_in_pixels, screen.height_in_pixels)
+    {
+        // Made only now, so that every change it reports came after the window was drawn.
+        damage_ = xcb_generate_id(connection);
+        counted_from_ = xcb_damage_create(connection, damage_, screen.root,
+                                          XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES)
+                            .sequence +
+                        1; // the object's first report, of the whole screen, answers its creation
+        xcb_flush(connection);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    ~CompositedFrames() override
+    {
+        xcb_damage_destroy(connection_, damage_);
+        xcb_flush(connection_);
+    }
+
+    bool shown()
+    {
+        if (!window_)
+            return true;
+        const qreal scale = window_->devicePixelRatio();
+        const QRect place(window_->geometry().topLeft() * scale, window_->size() * scale);
+        if (!QRegion(place & screen_).subtracted(changed_).isEmpty())
+            return false;
+        if (drawn_again_)
+            return true;
+        drawn_again_ = true;
+        window_->repaint();
+        // Reports of changes the server made after this request came after the second drawing.
+        counted_from_ = xcb_get_input_focus(connection_).sequence;
+        xcb_discard_reply(connection_, counted_from_);
+        xcb_flush(connection_);
+        changed_ = QRegion();
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const xcb_query_extension_reply_t* damage =
+            xcb_get_extension_data(connection_, &xcb_damage_id);
+        if ((event->response_type & 0x7f) != damage->first_event + XCB_DAMAGE_NOTIFY)
+            return false;
+        const auto* report = static_cast<const xcb_damage_notify_event_t*>(message);
+        if (report->damage != damage_)
+            return false;
+        if (event->full_sequence >= counted_from_)
+            changed_ +=
+                QRect(report->area.x, report->area.y, report->area.width, report->area.height);
+        return true;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    QPointer<QWidget> window_;
+    QRect screen_;
+    xcb_damage_damage_t damage_;
+    unsigned counted_from_;
+    QRegion changed_;
+    bool drawn_again_ = false;
+};
+
+// Whether a compositor runs and which way it tells of its frames, asked before the window is
+// shown and read once it is drawn, so that the answers cost no wait of their own.
+class X11Screen final : public ScreenReport {
+public:
+    explicit X11Screen(xcb_connection_t* connection)
+        : connection_(connection),
+          screen_(xcb_setup_roots_iterator(xcb_get_setup(connection)).data),
+          owner_(xcb_get_selection_owner(connection, atoms(connection).compositor_selection)),
+          supported_(xcb_get_property(connection, 0, screen_->root, atoms(connection).supported,
+                                      XCB_ATOM_ATOM, 0, 4096))
+    {
+    }
+
+    ~X11Screen() override
+    {
+        if (!answered_) {
+            xcb_discard_reply(connection_, owner_.sequence);
+            xcb_discard_reply(connection_, supported_.sequence);
+        }
+    }
+
+    void about_to_show(QWidget& window) override
+    {
+        if (!known_display)
+            read_answers();
+        // Where no compositor runs, the window's own drawing is the screen; its sync counter is
+        // left to Qt.
+        if (known_display->composited && known_display->frame_drawn)
+            counters_ = new SyncCounters(window, connection_, known_display->frame_drawn);
+    }
+
+    void drawn(QWidget& window) override
+    {
+        // A window manager may keep a window that does not take the focus below the active one,
+        // where nothing of it would be seen; the program whose window is active may put it on top.
+        window.raise();
+        read_answers();
+        if (!known_display->composited || !damage_reported())
+            return;
+        if (counters_)
+            awaited_frame_ = counters_->drawn();
+        if (!awaited_frame_ || !known_display->frame_drawn)
+            frames_.emplace(connection_, *screen_, window);
+    }
+
+    bool shown() override
+    {
+        if (frames_)
+            return frames_->shown();
+        return !awaited_frame_ || !counters_ || counters_->frame_shown(*awaited_frame_);
+    }
+
+private:
+    void read_answers()
+    {
+        if (answered_)
+            return;
+        answered_ = true;
+        const Reply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(connection_, owner_, nullptr));
+        const Reply<xcb_get_property_reply_t> supported(
+            xcb_get_property_reply(connection_, supported_, nullptr));
+        known_display = Display{owner && owner->owner != XCB_NONE,
+                                names_frame_drawn(supported.get(), atoms(connection_))};
+    }
+
+    // The DAMAGE extension, set up for this connection once, or false where the server has none.
+    bool damage_reported() const
+    {
+        static const bool present = [connection = connection_] {
+            const xcb_query_extension_reply_t* data =
+                xcb_get_extension_data(connection, &xcb_damage_id);
+            if (data == nullptr || !data->present)
+                return false;
+            // The server honours the extension's requests once a client has said which version
+            // it speaks.
+            std::free(xcb_damage_query_version_reply(
+                connection,
+                xcb_damage_query_version(connection, XCB_DAMAGE_MAJOR_VERSION,
+                                         XCB_DAMAGE_MINOR_VERSION),
+                nullptr));
+            return true;
+        }();
+        return present;
+    }
+
+    xcb_connection_t* connection_;
+    const xcb_screen_t* screen_;
+    xcb_get_selection_owner_cookie_t owner_;
+    xcb_get_property_cookie_t supported_;
+    bool answered_ = false;
+    QPointer<SyncCounters> counters_;
+    std::optional<std::uint64_t> awaited_frame_;
+    std::optional<CompositedFrames> frames_;
+};
+
+} // namespace
+
+std::unique_ptr<ScreenReport> x11_screen_report(xcb_connection_t* connection)
+{
+    return std::make_unique<X11Screen>(connection);
+}
+
+} // namespace shell

@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# x11_desktop.sh NAME COMMAND [ARGUMENT...]: runs COMMAND on a private Xvfb of 1280x1024 with the
+# desktop NAME on it, and exits with COMMAND's status. NAME is one of
+#   bare     no window manager
+#   openbox  openbox
+#   xfwm4    xfwm4 with its compositor, as Xfce starts it
+#   mutter   mutter as the window manager and compositor of GNOME on X11
+#   kwin     kwin_x11 compositing with OpenGL on Mesa's software renderer, as Plasma on X11 does
+#   picom    openbox, with picom compositing
+# COMMAND gets DISPLAY, a private XDG_RUNTIME_DIR, DESKTOP=NAME, DESKTOP_COMPOSITES=1 where a
+# compositor draws the screen and 0 where not, DESKTOP_LOG, the desktop's log, and, on xfwm4,
+# mutter and kwin, the session bus that the desktop uses; no QT_QPA_PLATFORM nor WAYLAND_DISPLAY.
+# Every process started here is ended when COMMAND ends or this script is interrupted.
+set -euo pipefail
+
+usage() {
+    echo "usage: $0 bare|openbox|xfwm4|mutter|kwin|picom COMMAND [ARGUMENT...]" >&2
+    exit 2
+}
+[ $# -ge 2 ] || usage
+desktop=$1
+shift
+case $desktop in
+bare | openbox | xfwm4 | mutter | kwin | picom) ;;
+*) usage ;;
+esac
+
+# Every process starts in a process group of its own, which also holds what it starts in turn:
+# a bus's services, COMMAND's helpers. Each group to end on the way out, ended in the reverse
+# order of starting.
+session_groups=()
+command_group=
+
+# end_group ID: asks the processes of group ID to end, and forces them after 5 s.
+end_group() {
+    kill -- "-$1" 2>/dev/null || return 0
+    for _ in $(seq 100); do
+        kill -0 -- "-$1" 2>/dev/null || return 0
+        sleep 0.05
+    done
+    kill -KILL -- "-$1" 2>/dev/null || true
+}
+
+session_tmp=$(mktemp -d)
+session_cleanup() {
+    local index
+    [ -z "$command_group" ] || end_group "$command_group"
+    for ((index = ${#session_groups[@]} - 1; index >= 0; index--)); do
+        end_group "${session_groups[index]}"
+    done
+    wait 2>/dev/null || true
+    rm -rf "$session_tmp"
+}
+trap session_cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# run_command_and_exit COMMAND...: runs COMMAND in the background, so that INT and TERM reach the
+# traps at once, with this script's standard input, which a background job would otherwise lose.
+# What it leaves running is ended on the way out.
+run_command_and_exit() {
+    local status=0
+    setsid "$@" <&4 4<&- &
+    command_group=$!
+    wait "$command_group" || status=$?
+    exit "$status"
+}
+exec 4<&0
+
+export DESKTOP_LOG=$session_tmp/desktop.log
+: >"$DESKTOP_LOG"
+
+fail() {
+    echo "x11_desktop: $desktop: $*" >&2
+    [ ! -s "$DESKTOP_LOG" ] || tail -20 "$DESKTOP_LOG" >&2
+    exit 1
+}
+
+# A black root (-br), so that nothing reads as drawn before it is.
+setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -br \
+    3>"$session_tmp/display" >"$session_tmp/xvfb.log" 2>&1 &
+session_groups+=($!)
+# The file appears once the background shell has opened it, the number once Xvfb listens.
+for _ in $(seq 300); do
+    [ -s "$session_tmp/display" ] && break
+    sleep 0.1
+done
+[ -s "$session_tmp/display" ] || fail "Xvfb did not start: $(cat "$session_tmp/xvfb.log")"
+DISPLAY=":$(cat "$session_tmp/display")"
+export DISPLAY
+mkdir -m 700 "$session_tmp/runtime" "$session_tmp/config"
+export XDG_RUNTIME_DIR=$session_tmp/runtime
+# Qt must use this display, whatever the platform of the calling shell.
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+# start_desktop_process COMMAND...: starts COMMAND with its output in DESKTOP_LOG, and with a
+# configuration directory of its own: the user's settings would change the desktop's defaults,
+# and the desktop must not write to them.
+start_desktop_process() {
+    env XDG_CONFIG_HOME="$session_tmp/config" setsid "$@" >>"$DESKTOP_LOG" 2>&1 &
+    last_pid=$!
+    session_groups+=("$last_pid")
+}
+
+# start_session_bus: a private session bus, as dbus-run-session makes one, but ended by this
+# script's own cleanup, so that an interrupted session leaves none behind. What the bus starts
+# on demand sees this display and the desktop's configuration directory, and writes to the log,
+# not to COMMAND's output.
+start_session_bus() {
+    env XDG_CONFIG_HOME="$session_tmp/config" setsid dbus-daemon --session --nofork --nopidfile \
+        --print-address=5 5>"$session_tmp/bus" >>"$DESKTOP_LOG" 2>&1 &
+    session_groups+=($!)
+    local deadline=$((SECONDS + 20))
+    until [ -s "$session_tmp/bus" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the session bus did not start"
+        sleep 0.05
+    done
+    DBUS_SESSION_BUS_ADDRESS=$(head -1 "$session_tmp/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+# eventually PID SECONDS COMMAND...: runs COMMAND until it succeeds; fails after SECONDS, or at
+# once when the process PID has ended.
+eventually() {
+    local pid=$1 deadline=$((SECONDS + $2))
+    shift 2
+    until "$@"; do
+        kill -0 "$pid" 2>/dev/null || fail "the desktop ended before it was ready"
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+# window_manager_runs: whether a window manager has announced itself on the root window.
+window_manager_runs() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null
+}
+
+# compositor_runs: whether a compositing manager holds the selection _NET_WM_CM_S0 of screen 0;
+# no command-line tool reads a selection's owner, so Python calls Xlib for it.
+compositor_runs() {
+    python3 -c '
+import ctypes, sys
+xlib = ctypes.CDLL("libX11.so.6")
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+xlib.XInternAtom.restype = ctypes.c_ulong
+xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+display = xlib.XOpenDisplay(None)
+sys.exit(not display or not xlib.XGetSelectionOwner(
+    display, xlib.XInternAtom(display, b"_NET_WM_CM_S0", 0)))
+'
+}
+
+# start_window_manager COMMAND...: starts COMMAND and waits until it manages windows.
+start_window_manager() {
+    start_desktop_process "$@"
+    eventually "$last_pid" 20 window_manager_runs ||
+        fail "the window manager did not start in 20 s"
+}
+
+# start_compositor COMMAND...: starts COMMAND, if given, and waits until a compositor runs.
+start_compositor() {
+    local pid=$last_pid
+    if [ $# -gt 0 ]; then
+        start_desktop_process "$@"
+        pid=$last_pid
+    fi
+    eventually "$pid" 20 compositor_runs || fail "the compositor did not start in 20 s"
+}
+
+composites=0
+case $desktop in
+bare) ;;
+openbox)
+    start_window_manager openbox --sm-disable
+    ;;
+picom)
+    start_window_manager openbox --sm-disable
+    # No configuration file: picom's built-in defaults.
+    start_compositor picom --config /dev/null
+    composites=1
+    ;;
+xfwm4)
+    # Xfce's session starts xfwm4 on its bus, where xfconfd serves the settings; with none stored,
+    # those are xfwm4's defaults, the compositor on. No session manager runs here to register with.
+    start_session_bus
+    start_window_manager xfwm4 --sm-client-disable
+    start_compositor
+    composites=1
+    ;;
+mutter)
+    start_session_bus
+    start_window_manager mutter --x11 --replace
+    start_compositor
+    composites=1
+    ;;
+kwin)
+    # Xvfb has no GPU: KWin composites with OpenGL 2 on Mesa's llvmpipe.
+    start_session_bus
+    start_window_manager env LIBGL_ALWAYS_SOFTWARE=1 KWIN_COMPOSE=O2 kwin_x11 --replace
+    start_compositor
+    composites=1
+    ;;
+esac
+
+export DESKTOP=$desktop DESKTOP_COMPOSITES=$composites
+run_command_and_exit "$@"

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// Presses of "Generate Password", counted, and followed until every generate action they started
+// has run to its end.
+#pragma once
+
+#include "desktop.h"
+
+#include <string>
+#include <vector>
+
+namespace driver {
+
+class Presses {
+public:
+    explicit Presses(Desktop& desktop) : desktop_(desktop) {}
+
+    void press();
+    void press_and_settle();
+    // Every press has made its pop-up and every generate action has run to its end: every alarm
+    // window closed again, 30 for each pop-up left open by an overload. Fails if the program ended.
+    bool settled();
+    // Overloads so far, once every press has come to an end: each leaves its pop-up open, where a
+    // press on 1 to 5 closes its own.
+    int overloads();
+    int presses() const { return presses_; }
+    // An empty pop-up that the test closed: gone, though its overload happened.
+    void closed_by_test() { ++closed_by_test_; }
+    // The program still runs; fails if not.
+    void alive();
+    // What the desktop shows of the program's windows, for a failure message.
+    std::string tally();
+
+private:
+    struct Count {
+        int popups_made = 0;
+        int popups_gone = 0;
+        int alarms_made = 0;
+        int alarms_gone = 0;
+    };
+    Count count();
+
+    Desktop& desktop_;
+    int presses_ = 0;
+    int closed_by_test_ = 0;
+};
+
+// The program's windows titled `title`.
+std::vector<WindowSeen> titled(const std::vector<WindowSeen>& windows, const std::string& title);
+// "N: LEAST / MEDIAN / MOST ms", or "none".
+std::string figures(std::vector<long> spans);
+std::string text(const std::vector<Band>& bands);
+
+} // namespace driver

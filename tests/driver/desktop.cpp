@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+#include "desktop.h"
+
+#include "check.h"
+#include "x11_desktop.h"
+
+#include <cstdlib>
+
+namespace driver {
+
+std::unique_ptr<Desktop> open_desktop()
+{
+    const char* name = std::getenv("DESKTOP");
+    const std::string desktop = name != nullptr ? name : "";
+    if (std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("DISPLAY") != nullptr)
+        return std::make_unique<X11Desktop>(desktop);
+    throw xkit::Failure("no driver for the desktop '" + desktop + "'");
+}
+
+} // namespace driver

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+// What a person does at a desktop and sees on it, whatever the display: the end-to-end scenarios
+// are written once against this, and each kind of display has a backend.
+#pragma once
+
+#include "app.h"
+#include "facts.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace driver {
+
+using std::chrono::milliseconds;
+using WindowId = std::uint64_t;
+
+// One top-level window of the program. Times are milliseconds on the backend's own clock.
+struct WindowSeen {
+    WindowId id = 0;
+    std::string title;
+    int width = 0;
+    int height = 0;
+    std::optional<long> mapped;
+    std::optional<long> gone;
+    // When the screen first showed it whole, and the first look after that which no longer saw
+    // it; unset where the backend cannot see the screen.
+    std::optional<long> on_screen;
+    std::optional<long> off_screen;
+};
+
+// Where `rgb` shows in an image: rows `top` to `bottom`, `left` to `right` at the outermost.
+struct Band {
+    int top;
+    int bottom;
+    int left;
+    int right;
+    bool operator==(const Band&) const = default;
+};
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // The desktop's name, as the test's registration gives it.
+    virtual std::string name() const = 0;
+    // Whether windows() tells when the screen showed each window.
+    virtual bool sees_screen() const = 0;
+
+    // Starts the program and waits until its main window is on screen.
+    virtual void start(const std::string& program, const std::string& directory) = 0;
+    virtual xkit::App& app() = 0;
+
+    // Presses "Generate Password" as a person would: a click where the desktop allows it, Space
+    // with the button focused where not.
+    virtual void press_button() = 0;
+    // Presses the keys named in `chord` (key symbols such as "Control_L", "q") in order and
+    // releases them in reverse, in the window that has the focus.
+    virtual void keys(const std::vector<std::string>& chord) = 0;
+    // Raises `window` and gives it the keyboard focus, and waits until it has it.
+    virtual void focus(WindowId window) = 0;
+    // Asks the window manager or compositor to close `window`, as its close control does.
+    virtual void close(WindowId window) = 0;
+
+    // Every window of the program so far, in order of creation, up to date.
+    virtual std::vector<WindowSeen> windows() = 0;
+    virtual std::string main_title() = 0;
+    // Where `window` shows exactly `rgb`, top band first; empty if it is gone.
+    virtual std::vector<Band> bands(WindowId window, unsigned long rgb) = 0;
+    virtual WindowId main_window() const = 0;
+
+    // Takes in what the desktop reports until `done` holds (true) or `bound` has passed (false).
+    virtual bool wait_until(const std::function<bool()>& done, milliseconds bound) = 0;
+};
+
+// The desktop named by $DESKTOP, on the display the environment gives.
+std::unique_ptr<Desktop> open_desktop();
+
+} // namespace driver

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+// The driver on an X display, under any window manager, composited or not: XTest for the pointer
+// and keys, the window manager's EWMH messages, RECORD for the window tree, and the root window's
+// pixels for what the screen shows.
+#pragma once
+
+#include "desktop.h"
+#include "program.h"
+#include "screen_recorder.h"
+
+#include <memory>
+
+namespace driver {
+
+class X11Desktop final : public Desktop {
+public:
+    explicit X11Desktop(std::string name);
+
+    std::string name() const override { return name_; }
+    bool sees_screen() const override { return true; }
+    void start(const std::string& program, const std::string& directory) override;
+    xkit::App& app() override { return program_->app(); }
+    void press_button() override;
+    void keys(const std::vector<std::string>& chord) override;
+    void focus(WindowId window) override;
+    void close(WindowId window) override;
+    std::vector<WindowSeen> windows() override;
+    std::string main_title() override;
+    std::vector<Band> bands(WindowId window, unsigned long rgb) override;
+    WindowId main_window() const override { return program_->main_window(); }
+    bool wait_until(const std::function<bool()>& done, milliseconds bound) override;
+
+private:
+    std::string name_;
+    // Made first, so that it follows every window of the program from its start.
+    xkit::ScreenRecorder screen_;
+    xkit::Desk desk_;
+    std::unique_ptr<xkit::Program> program_;
+};
+
+} // namespace driver

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+// What a person at the desktop sees of presses of "Generate Password": every password on the
+// screen with its green text, for an instant but no less than its 10 ms; every alarm window of an
+// overload on the screen for its 250 ms; after the overloads the title, a banner each and their
+// empty pop-ups; and Control+q ending the program with status 0.
+//   on_screen_test PROGRAM     (the desktop is named by $DESKTOP)
+#include "check.h"
+#include "button_presses.h"
+
+#include <cstdio>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace driver;
+using xkit::expect;
+using xkit::expect_equal;
+
+// Two overloads or more in 150 presses: that there are fewer has a chance of about 1e-10.
+constexpr int most_presses = 150;
+constexpr int overloads_wanted = 2;
+constexpr int passwords_wanted = 8;
+// The screen's times are whole milliseconds: a span can read one short.
+constexpr long clock_step = 1;
+
+// How long each of `windows` was on the screen before the program closed it; fails for one the
+// screen never showed, or showed for less than `at_least` before it was closed.
+std::vector<long> times_on_screen(const std::vector<WindowSeen>& windows, const std::string& what,
+                                  long at_least)
+{
+    std::vector<long> spans;
+    for (const WindowSeen& window : windows) {
+        const std::string which = what + " " + std::to_string(spans.size() + 1);
+        expect(window.on_screen.has_value(), which, "on the screen",
+               "never seen there from its mapping at " + std::to_string(window.mapped.value_or(-1)) +
+                   " ms to its closing at " + std::to_string(window.gone.value_or(-1)) + " ms");
+        spans.push_back(*window.gone - *window.on_screen);
+        expect(spans.back() >= at_least - clock_step, which,
+               "on the screen for " + std::to_string(at_least) + " ms or more before it closed",
+               std::to_string(spans.back()) + " ms");
+    }
+    return spans;
+}
+
+// How long each of `windows` was seen on the screen, to the first look that no longer saw it.
+std::vector<long> times_seen(const std::vector<WindowSeen>& windows)
+{
+    std::vector<long> spans;
+    for (const WindowSeen& window : windows)
+        if (window.on_screen && window.off_screen)
+            spans.push_back(*window.off_screen - *window.on_screen);
+    return spans;
+}
+
+void expect_sizes(const std::vector<WindowSeen>& windows, int width, int height)
+{
+    for (const WindowSeen& window : windows)
+        expect(window.width == width && window.height == height, "a window '" + window.title + "'",
+               std::to_string(width) + "x" + std::to_string(height),
+               std::to_string(window.width) + "x" + std::to_string(window.height));
+}
+
+void run(const std::string& program)
+{
+    const xkit::Scratch scratch;
+    const auto desktop = open_desktop();
+    desktop->start(program, scratch.path());
+    Presses presses(*desktop);
+
+    int overloads = 0;
+    while (presses.presses() < most_presses &&
+           (overloads < overloads_wanted ||
+            presses.presses() - overloads < passwords_wanted)) {
+        presses.press_and_settle();
+        overloads = presses.overloads();
+    }
+    expect(overloads >= overloads_wanted,
+           "overloads in " + std::to_string(presses.presses()) + " presses",
+           std::to_string(overloads_wanted) + " or more", std::to_string(overloads));
+
+    const auto windows = desktop->windows();
+    const auto popups = titled(windows, facts::popup_title);
+    const auto alarms = titled(windows, facts::alarm_title);
+    expect_equal(int(alarms.size()), facts::alarms_per_overload * overloads, "alarm windows made");
+    expect_sizes(popups, facts::popup_width, facts::popup_height);
+    expect_sizes(alarms, facts::alarm_width, facts::alarm_height);
+    std::vector<WindowSeen> passwords;
+    std::vector<WindowSeen> left_open;
+    for (const WindowSeen& popup : popups)
+        (popup.gone ? passwords : left_open).push_back(popup);
+    std::printf("ok on %s: %d presses, %zu passwords, %d overloads of %d alarm windows\n",
+                desktop->name().c_str(), presses.presses(), passwords.size(), overloads,
+                facts::alarms_per_overload);
+
+    if (desktop->sees_screen()) {
+        const auto password_spans =
+            times_on_screen(passwords, "password pop-up", facts::popup_delay.count());
+        const auto alarm_spans = times_on_screen(alarms, "alarm window", facts::alarm_delay.count());
+        std::printf("ok: every password on the screen with its green text, every alarm window on "
+                    "the screen\n");
+        std::printf("figures on %s: passwords on screen until closed %s, until seen gone %s; alarm "
+                    "windows on screen until closed %s\n",
+                    desktop->name().c_str(), figures(password_spans).c_str(),
+                    figures(times_seen(passwords)).c_str(), figures(alarm_spans).c_str());
+    } else {
+        std::printf("skipped on %s: what the screen showed, which this desktop does not tell\n",
+                    desktop->name().c_str());
+    }
+
+    // What the overloads leave: the title, one banner each of red words on #111111, one "GRUX!"
+    // line each, and their pop-ups open and empty.
+    expect_equal(desktop->main_title(), facts::overload_title, "the main window's title");
+    expect(desktop->wait_until(
+               [&] {
+                   return int(desktop->bands(desktop->main_window(), facts::banner_text).size()) ==
+                          overloads;
+               },
+               10s),
+           "the main window", std::to_string(overloads) + " red banners",
+           text(desktop->bands(desktop->main_window(), facts::banner_text)));
+    std::string lines;
+    for (int line = 0; line < overloads; ++line)
+        lines += facts::grux_line;
+    expect_equal(desktop->app().output(), lines, "standard output");
+    expect_equal(int(left_open.size()), overloads, "pop-ups left open");
+    const Band whole{0, facts::popup_height - 1, 0, facts::popup_width - 1};
+    for (const WindowSeen& popup : left_open) {
+        desktop->focus(popup.id);
+        expect(desktop->wait_until(
+                   [&] {
+                       return desktop->bands(popup.id, facts::popup_background) ==
+                                  std::vector<Band>{whole} &&
+                              desktop->bands(popup.id, facts::password_colour).empty();
+                   },
+                   10s),
+               "a pop-up left open", "empty, #1e1e1e all over",
+               text(desktop->bands(popup.id, facts::popup_background)) + " of #1e1e1e");
+    }
+    std::puts("ok: the title, the banners, the GRUX! lines and the empty pop-ups");
+
+    desktop->focus(desktop->main_window());
+    desktop->keys({"Control_L", "q"});
+    const auto status = desktop->app().exit_status(facts::response_bound);
+    expect(status == 0, "Control+q", "status 0", xkit::describe(status));
+    std::puts("ok: Control+q ends the program with status 0");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return xkit::run_test_of(argc, argv, run);
+}

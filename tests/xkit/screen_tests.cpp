@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#include "screen_tests.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace xkit {
+
+namespace {
+
+// Fewer than a single glyph has in its full colour: any drawn text has more.
+constexpr long text_pixels = 12;
+
+long count(const Image& image, unsigned long rgb)
+{
+    return long(std::ranges::count(image.pixels, rgb));
+}
+
+int distance(unsigned long one, unsigned long other)
+{
+    int sum = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        sum += std::abs(int((one >> shift) & 0xff) - int((other >> shift) & 0xff));
+    return sum;
+}
+
+} // namespace
+
+ScreenTests window_tests(unsigned long background, unsigned long text)
+{
+    return {
+        .shown =
+            [=](const Image& now, const Image& before) {
+                return count(now, background) * 2 >= long(now.pixels.size()) &&
+                       count(now, text) >= text_pixels && now.pixels != before.pixels;
+            },
+        .visible =
+            [=](const Image& now, const Image& before) {
+                if (before.pixels.size() != now.pixels.size())
+                    return false;
+                long nearer = 0;
+                for (std::size_t i = 0; i < now.pixels.size(); ++i)
+                    nearer += distance(now.pixels[i], background) <
+                              distance(before.pixels[i], background);
+                return nearer * 100 >= long(now.pixels.size());
+            },
+    };
+}
+
+} // namespace xkit
