@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -198,15 +200,22 @@ private:
 // Other X11 compositors say nothing of their frames. What they draw goes to the root window, and
 // the DAMAGE extension reports every change of its pixels, whoever made it. A frame that was on its
 // way when the window was drawn may cover the window's place without the window, or with part of
-// it; so once a first frame has covered it, the window is drawn again, and the frame that covers it
-// after that shows it. The place is read at every look: a window manager may move a window after
-// mapping it.
+// it; so once a first frame has covered it, the window is drawn again. A compositor still owing
+// the window's first drawing then draws another frame over it; one that has nothing new to show
+// may draw none, and after a few frames' time the first frame is taken for the one that showed it.
+// The place is read at every look: a window manager may move a window after mapping it.
+// Three frames at 60 Hz: time for a compositor to draw what it still owes.
+constexpr std::chrono::milliseconds quiet_frames{50};
+
 class CompositedFrames final : public QAbstractNativeEventFilter {
 public:
     CompositedFrames(xcb_connection_t* connection, const xcb_screen_t& screen, QWidget& window)
         : connection_(connection), window_(&window),
           screen_(0, 0, screen.width_in_pixels, screen.height_in_pixels)
     {
+        nothing_new_.setSingleShot(true);
+        nothing_new_.setTimerType(Qt::PreciseTimer);
+        nothing_new_.setInterval(quiet_frames);
         // Made only now, so that every change it reports came after the window was drawn.
         damage_ = xcb_generate_id(connection);
         counted_from_ = xcb_damage_create(connection, damage_, screen.root,
@@ -230,11 +239,12 @@ public:
         const qreal scale = window_->devicePixelRatio();
         const QRect place(window_->geometry().topLeft() * scale, window_->size() * scale);
         if (!QRegion(place & screen_).subtracted(changed_).isEmpty())
-            return false;
+            return drawn_again_ && !nothing_new_.isActive();
         if (drawn_again_)
             return true;
         drawn_again_ = true;
         window_->repaint();
+        nothing_new_.start();
         // Reports of changes the server made after this request came after the second drawing.
         counted_from_ = xcb_get_input_focus(connection_).sequence;
         xcb_discard_reply(connection_, counted_from_);
@@ -269,6 +279,8 @@ private:
     unsigned counted_from_;
     QRegion changed_;
     bool drawn_again_ = false;
+    // Its end also wakes the flush that waits.
+    QTimer nothing_new_;
 };
 
 // Whether a compositor runs and which way it tells of its frames, asked before the window is
