@@ -316,12 +316,12 @@ public:
 
     void drawn(QWidget& window) override
     {
-        // A window manager may keep a window that does not take the focus below the active one,
-        // where nothing of it would be seen; the program whose window is active may put it on top.
-        window.raise();
         read_answers();
         if (!known_display->composited || !damage_reported())
             return;
+        // KWin keeps a window that does not take the focus below the active one, where nothing of
+        // it would be seen; the program whose window is active may put it on top.
+        window.raise();
         if (counters_)
             awaited_frame_ = counters_->drawn();
         if (!awaited_frame_ || !known_display->frame_drawn)
