@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <xcb/damage.h>
 #include <xcb/sync.h>
 #include <xcb/xcb.h>
@@ -133,6 +134,13 @@ public:
         if (extended_ == XCB_NONE)
             return std::nullopt;
         set_extended(std::max(extended_value_ + 1, extended_requested_));
+        return extended_value_;
+    }
+
+    // A frame that changes nothing: returns the value that the compositor names once it shows it.
+    std::uint64_t drawn_again()
+    {
+        set_extended(extended_value_ + 2);
         return extended_value_;
     }
 
@@ -332,7 +340,16 @@ public:
     {
         if (frames_)
             return frames_->shown();
-        return !awaited_frame_ || !counters_ || counters_->frame_shown(*awaited_frame_);
+        if (!awaited_frame_ || !counters_)
+            return true;
+        if (!counters_->frame_shown(*awaited_frame_))
+            return false;
+        // GNOME's compositor fades a new window in from nothing: the first frame it reports shows
+        // nothing of it yet, the next one does.
+        if (std::exchange(frame_drawn_again_, true))
+            return true;
+        awaited_frame_ = counters_->drawn_again();
+        return false;
     }
 
 private:
@@ -376,6 +393,7 @@ private:
     bool answered_ = false;
     QPointer<SyncCounters> counters_;
     std::optional<std::uint64_t> awaited_frame_;
+    bool frame_drawn_again_ = false;
     std::optional<CompositedFrames> frames_;
 };
 

@@ -10,7 +10,8 @@
 #   picom    openbox, with picom compositing
 # COMMAND gets DISPLAY, a private XDG_RUNTIME_DIR, DESKTOP=NAME, DESKTOP_COMPOSITES=1 where a
 # compositor draws the screen and 0 where not, DESKTOP_LOG, the desktop's log, and, on xfwm4,
-# mutter and kwin, the session bus that the desktop uses; no QT_QPA_PLATFORM nor WAYLAND_DISPLAY.
+# mutter and kwin, the session bus that the desktop uses; DESKTOP_ANIMATES=1 where the desktop
+# fades or scales new windows in and out, 0 where not; no QT_QPA_PLATFORM nor WAYLAND_DISPLAY.
 # Every process started here is ended when COMMAND ends or this script is interrupted.
 set -euo pipefail
 
@@ -172,6 +173,7 @@ start_compositor() {
 }
 
 composites=0
+animates=0
 case $desktop in
 bare) ;;
 openbox)
@@ -196,6 +198,8 @@ mutter)
     start_window_manager mutter --x11 --replace
     start_compositor
     composites=1
+    # Its default plugin scales and fades normal windows in, and out as they close.
+    animates=1
     ;;
 kwin)
     # Xvfb has no GPU: KWin composites with OpenGL 2 on Mesa's llvmpipe.
@@ -206,5 +210,5 @@ kwin)
     ;;
 esac
 
-export DESKTOP=$desktop DESKTOP_COMPOSITES=$composites
+export DESKTOP=$desktop DESKTOP_COMPOSITES=$composites DESKTOP_ANIMATES=$animates
 run_command_and_exit "$@"

@@ -48,7 +48,8 @@ void Presses::alive()
 {
     if (desktop_.app().running())
         return;
-    throw xkit::Failure("the program ended with " + xkit::describe(desktop_.app().exit_status(0ms)) +
+    throw xkit::Failure("the program ended with " +
+                        xkit::describe(desktop_.app().exit_status(0ms)) +
                         "; standard error: " + desktop_.app().errors().substr(0, 300));
 }
 

@@ -2,6 +2,7 @@
 #include "desktop.h"
 
 #include "check.h"
+#include "wayland_desktop.h"
 #include "x11_desktop.h"
 
 #include <cstdlib>
@@ -14,6 +15,10 @@ std::unique_ptr<Desktop> open_desktop()
     const std::string desktop = name != nullptr ? name : "";
     if (std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("DISPLAY") != nullptr)
         return std::make_unique<X11Desktop>(desktop);
+    if (std::getenv("WAYLAND_DISPLAY") != nullptr && desktop == "sway")
+        return std::make_unique<SwayDesktop>();
+    if (std::getenv("WAYLAND_DISPLAY") != nullptr && desktop == "mutter")
+        return std::make_unique<MutterDesktop>();
     throw xkit::Failure("no driver for the desktop '" + desktop + "'");
 }
 

@@ -48,6 +48,9 @@ public:
 
     // The desktop's name, as the test's registration gives it.
     virtual std::string name() const = 0;
+    // Whether windows() lists the program's windows: where not, it is empty, and main_title(),
+    // bands(), focus() and close() fail.
+    virtual bool lists_windows() const = 0;
     // Whether windows() tells when the screen showed each window.
     virtual bool sees_screen() const = 0;
 
@@ -66,6 +69,9 @@ public:
     // Asks the window manager or compositor to close `window`, as its close control does.
     virtual void close(WindowId window) = 0;
 
+    // When each press of the button was made so far, on the clock of windows(); empty where the
+    // backend cannot tell.
+    virtual std::vector<long> press_times() { return {}; }
     // Every window of the program so far, in order of creation, up to date.
     virtual std::vector<WindowSeen> windows() = 0;
     virtual std::string main_title() = 0;

@@ -4,16 +4,17 @@
 #include "check.h"
 #include "screen_tests.h"
 
+#include <algorithm>
 #include <map>
 
 namespace driver {
 
 X11Desktop::X11Desktop(std::string name)
     : name_(std::move(name)),
-      screen_({{facts::popup_title,
-                xkit::window_tests(facts::popup_background, facts::password_colour)},
-               {facts::alarm_title,
-                xkit::window_tests(facts::alarm_background, facts::alarm_text)}})
+      screen_(
+          {{facts::popup_title,
+            xkit::window_tests(facts::popup_background, facts::password_colour)},
+           {facts::alarm_title, xkit::window_tests(facts::alarm_background, facts::alarm_text)}})
 {
 }
 
@@ -44,15 +45,24 @@ void X11Desktop::keys(const std::vector<std::string>& chord)
 void X11Desktop::focus(WindowId window)
 {
     desk_.activate(Window(window));
-    xkit::expect(
-        desk_.wait_until([&] { return desk_.active_window() == Window(window); },
-                         facts::response_bound),
-        "giving a window the focus", "it active", "another window active");
+    xkit::expect(desk_.wait_until([&] { return desk_.active_window() == Window(window); },
+                                  facts::response_bound),
+                 "giving a window the focus", "it active", "another window active");
 }
 
 void X11Desktop::close(WindowId window)
 {
     desk_.close(Window(window));
+}
+
+std::vector<long> X11Desktop::press_times()
+{
+    desk_.watch().catch_up();
+    std::vector<long> times;
+    for (const xkit::Record& record : desk_.watch().records())
+        if (record.change == xkit::Change::clicked)
+            times.push_back(long(record.time));
+    return times;
 }
 
 std::vector<WindowSeen> X11Desktop::windows()
@@ -75,14 +85,26 @@ std::vector<WindowSeen> X11Desktop::windows()
         if (top.gone)
             window.gone = long(top.destroyed ? *top.destroyed : *top.unmapped);
         if (const auto found = on_screen.find(top.window); found != on_screen.end()) {
-            if (found->second.first_shown)
-                window.on_screen = long(*found->second.first_shown);
+            const auto& first =
+                animates() ? found->second.first_visible : found->second.first_shown;
+            if (first)
+                window.on_screen = long(*first);
             if (found->second.gone)
                 window.off_screen = long(*found->second.gone);
         }
         seen.push_back(window);
     }
     return seen;
+}
+
+int X11Desktop::shown_in_full(const std::vector<WindowSeen>& windows) const
+{
+    int shown = 0;
+    for (const xkit::ScreenRecord& record : screen_.records())
+        shown += record.first_shown && std::ranges::any_of(windows, [&](const WindowSeen& window) {
+                     return window.id == record.window;
+                 });
+    return shown;
 }
 
 std::string X11Desktop::main_title()

@@ -17,6 +17,7 @@ public:
     explicit X11Desktop(std::string name);
 
     std::string name() const override { return name_; }
+    bool lists_windows() const override { return true; }
     bool sees_screen() const override { return true; }
     void start(const std::string& program, const std::string& directory) override;
     xkit::App& app() override { return program_->app(); }
@@ -24,11 +25,18 @@ public:
     void keys(const std::vector<std::string>& chord) override;
     void focus(WindowId window) override;
     void close(WindowId window) override;
+    std::vector<long> press_times() override;
     std::vector<WindowSeen> windows() override;
     std::string main_title() override;
     std::vector<Band> bands(WindowId window, unsigned long rgb) override;
     WindowId main_window() const override { return program_->main_window(); }
     bool wait_until(const std::function<bool()>& done, milliseconds bound) override;
+
+    // Whether the desktop fades or scales windows in ($DESKTOP_ANIMATES): then a window is on the
+    // screen from the first frame that shows any of it, and off it once nothing of it shows.
+    bool animates() const { return screen_.animated(); }
+    // Of `windows`, those the screen also showed whole, at full colour.
+    int shown_in_full(const std::vector<WindowSeen>& windows) const;
 
 private:
     std::string name_;

@@ -4,10 +4,14 @@
 // overload on the screen for its 250 ms; after the overloads the title, a banner each and their
 // empty pop-ups; and Control+q ending the program with status 0.
 //   on_screen_test PROGRAM     (the desktop is named by $DESKTOP)
-#include "check.h"
 #include "button_presses.h"
+#include "check.h"
+#include "x11_desktop.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -24,22 +28,66 @@ constexpr int passwords_wanted = 8;
 constexpr long clock_step = 1;
 
 // How long each of `windows` was on the screen before the program closed it; fails for one the
-// screen never showed, or showed for less than `at_least` before it was closed.
+// screen never showed, or showed for less than `at_least`, where given, before it was closed.
 std::vector<long> times_on_screen(const std::vector<WindowSeen>& windows, const std::string& what,
-                                  long at_least)
+                                  std::optional<long> at_least)
 {
     std::vector<long> spans;
     for (const WindowSeen& window : windows) {
         const std::string which = what + " " + std::to_string(spans.size() + 1);
         expect(window.on_screen.has_value(), which, "on the screen",
-               "never seen there from its mapping at " + std::to_string(window.mapped.value_or(-1)) +
-                   " ms to its closing at " + std::to_string(window.gone.value_or(-1)) + " ms");
+               "never seen there from its mapping at " +
+                   std::to_string(window.mapped.value_or(-1)) + " ms to its closing at " +
+                   std::to_string(window.gone.value_or(-1)) + " ms");
         spans.push_back(*window.gone - *window.on_screen);
-        expect(spans.back() >= at_least - clock_step, which,
-               "on the screen for " + std::to_string(at_least) + " ms or more before it closed",
-               std::to_string(spans.back()) + " ms");
+        if (at_least)
+            expect(spans.back() >= *at_least - clock_step, which,
+                   "on the screen for " + std::to_string(*at_least) +
+                       " ms or more before it closed",
+                   std::to_string(spans.back()) + " ms");
     }
     return spans;
+}
+
+// From each press to when the screen showed what it made: its password, or its overload's last
+// alarm window. Presses with neither, or before the backend could tell, are left out.
+struct PressFigures {
+    std::vector<long> to_password;
+    std::vector<long> to_last_alarm;
+};
+
+PressFigures press_figures(const std::vector<long>& presses, const std::vector<WindowSeen>& windows)
+{
+    PressFigures figures;
+    for (std::size_t press = 0; press < presses.size(); ++press) {
+        const long from = presses[press];
+        const long until = press + 1 < presses.size() ? presses[press + 1] : LONG_MAX;
+        std::vector<const WindowSeen*> made;
+        for (const WindowSeen& window : windows)
+            if ((window.title == facts::popup_title || window.title == facts::alarm_title) &&
+                window.mapped && *window.mapped >= from && *window.mapped < until)
+                made.push_back(&window);
+        const auto alarms = std::ranges::count_if(
+            made, [](const WindowSeen* window) { return window->title == facts::alarm_title; });
+        for (const WindowSeen* window : made) {
+            if (!window->on_screen)
+                continue;
+            if (window->title == facts::popup_title && window->gone && alarms == 0)
+                figures.to_password.push_back(*window->on_screen - from);
+            if (window->title == facts::alarm_title && alarms == facts::alarms_per_overload &&
+                window == made.back())
+                figures.to_last_alarm.push_back(*window->on_screen - from);
+        }
+    }
+    return figures;
+}
+
+// Every closed window that the screen showed has been seen gone from it.
+bool faded_out(const std::vector<WindowSeen>& windows)
+{
+    return std::ranges::all_of(windows, [](const WindowSeen& window) {
+        return !window.gone || !window.on_screen || window.off_screen;
+    });
 }
 
 // How long each of `windows` was seen on the screen, to the first look that no longer saw it.
@@ -60,19 +108,58 @@ void expect_sizes(const std::vector<WindowSeen>& windows, int width, int height)
                std::to_string(window.width) + "x" + std::to_string(window.height));
 }
 
+// On a desktop that lists no windows only standard output tells what the presses did: presses
+// until the overloads wanted, each settled by the desktop, then Control+q.
+void run_without_windows(Desktop& desktop)
+{
+    int presses = 0;
+    int overloads = 0;
+    while (presses < most_presses && overloads < overloads_wanted) {
+        expect(desktop.app().running(), "the program", "running",
+               xkit::describe(desktop.app().exit_status(0ms)));
+        desktop.press_button();
+        ++presses;
+        overloads = xkit::line_count(desktop.app().output());
+    }
+    expect(overloads >= overloads_wanted, "overloads in " + std::to_string(presses) + " presses",
+           std::to_string(overloads_wanted) + " or more GRUX! lines", std::to_string(overloads));
+    std::string lines;
+    for (int line = 0; line < overloads; ++line)
+        lines += facts::grux_line;
+    expect_equal(desktop.app().output(), lines, "standard output");
+    std::printf("ok on %s: %d presses, %d overloads, one GRUX! line each\n", desktop.name().c_str(),
+                presses, overloads);
+    std::printf("skipped on %s: the windows, what the screen showed, the title, the banners and "
+                "the pop-ups left open, which this desktop does not list\n",
+                desktop.name().c_str());
+
+    desktop.keys({"Control_L", "q"});
+    const auto status = desktop.app().exit_status(facts::response_bound);
+    expect(status == 0, "Control+q", "status 0", xkit::describe(status));
+    std::puts("ok: Control+q ends the program with status 0");
+}
+
 void run(const std::string& program)
 {
     const xkit::Scratch scratch;
     const auto desktop = open_desktop();
     desktop->start(program, scratch.path());
+    if (!desktop->lists_windows()) {
+        run_without_windows(*desktop);
+        return;
+    }
     Presses presses(*desktop);
+    const auto* x11 = dynamic_cast<const X11Desktop*>(desktop.get());
+    const bool fades = x11 != nullptr && x11->animates();
 
     int overloads = 0;
     while (presses.presses() < most_presses &&
-           (overloads < overloads_wanted ||
-            presses.presses() - overloads < passwords_wanted)) {
+           (overloads < overloads_wanted || presses.presses() - overloads < passwords_wanted)) {
         presses.press_and_settle();
         overloads = presses.overloads();
+        // Closed windows fade out: what is left of them must not be taken for the next pop-up.
+        if (fades)
+            desktop->wait_until([&] { return faded_out(desktop->windows()); }, 1s);
     }
     expect(overloads >= overloads_wanted,
            "overloads in " + std::to_string(presses.presses()) + " presses",
@@ -93,15 +180,39 @@ void run(const std::string& program)
                 facts::alarms_per_overload);
 
     if (desktop->sees_screen()) {
+        // Where windows fade in, the first frame that the program counts from can show a pop-up
+        // at no opacity at all: that it was visible is checked, and for how long is told below.
         const auto password_spans =
-            times_on_screen(passwords, "password pop-up", facts::popup_delay.count());
-        const auto alarm_spans = times_on_screen(alarms, "alarm window", facts::alarm_delay.count());
-        std::printf("ok: every password on the screen with its green text, every alarm window on "
-                    "the screen\n");
-        std::printf("figures on %s: passwords on screen until closed %s, until seen gone %s; alarm "
+            times_on_screen(passwords, "password pop-up",
+                            fades ? std::nullopt : std::optional(facts::popup_delay.count()));
+        const auto alarm_spans =
+            times_on_screen(alarms, "alarm window", facts::alarm_delay.count());
+        std::printf("ok: every password on the screen%s, every alarm window on the screen\n",
+                    fades ? ", fading in at least" : " with its green text");
+        std::printf("figures on %s: passwords on screen until closed %s; passwords on screen until "
+                    "seen gone %s; alarm "
                     "windows on screen until closed %s\n",
                     desktop->name().c_str(), figures(password_spans).c_str(),
                     figures(times_seen(passwords)).c_str(), figures(alarm_spans).c_str());
+        // Where windows fade in, the program may close a pop-up before it is ever whole: on the
+        // screen above means its first frame, so how many were also seen whole is told apart.
+        if (fades) {
+            const int whole = x11->shown_in_full(passwords);
+            const auto long_enough = std::ranges::count_if(
+                password_spans, [](long span) { return span >= facts::popup_delay.count(); });
+            std::printf("figures on %s, which fades windows in: passwords seen at full colour %d, "
+                        "only fading in %zu; visible %lld ms or more before closed %td of %zu; "
+                        "visible from the first frame until closed %s, until seen gone %s\n",
+                        desktop->name().c_str(), whole, passwords.size() - std::size_t(whole),
+                        static_cast<long long>(facts::popup_delay.count()), long_enough,
+                        passwords.size(), figures(password_spans).c_str(),
+                        figures(times_seen(passwords)).c_str());
+        }
+        const PressFigures from_presses = press_figures(desktop->press_times(), windows);
+        std::printf("figures on %s: press to password on screen %s; overload press to last alarm "
+                    "window on screen %s\n",
+                    desktop->name().c_str(), figures(from_presses.to_password).c_str(),
+                    figures(from_presses.to_last_alarm).c_str());
     } else {
         std::printf("skipped on %s: what the screen showed, which this desktop does not tell\n",
                     desktop->name().c_str());

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -102,7 +104,9 @@ Image to_image(XImage& image)
 } // namespace
 
 ScreenRecorder::ScreenRecorder(std::map<std::string, ScreenTests> tests)
-    : tests_(std::move(tests)), display_(XOpenDisplay(nullptr)), wake_(eventfd(0, EFD_CLOEXEC))
+    : tests_(std::move(tests)), animated_(std::getenv("DESKTOP_ANIMATES") != nullptr &&
+                                          std::string_view(std::getenv("DESKTOP_ANIMATES")) == "1"),
+      display_(XOpenDisplay(nullptr)), wake_(eventfd(0, EFD_CLOEXEC))
 {
     if (display_ == nullptr)
         throw std::runtime_error("cannot open the display named by DISPLAY");
@@ -287,9 +291,15 @@ void ScreenRecorder::list_if_tested(Tracked& window)
         const std::lock_guard lock(mutex_);
         window.listed = true;
     }
+    place(window);
+    // An animating desktop places a window as it maps it, so the earlier image is elsewhere;
+    // the screen shows the window a frame later, and faintly, so this one shows the area before.
+    if (animated_ && window.before_area != on_screen(window.area)) {
+        window.before_area = on_screen(window.area);
+        window.before = capture(window.before_area);
+    }
     // What the screen shows of an earlier window no longer mapped, where this one now is, can be
     // this one: such a window is followed no further.
-    place(window);
     for (Tracked* earlier : following_)
         if (!earlier->mapped && overlap(earlier->area, window.area))
             stop_following(*earlier);
@@ -400,6 +410,11 @@ void ScreenRecorder::look(Tracked& window, Time time)
     const ScreenTests& tests = tests_.at(window.record.title);
     Image before = window.before_area == area ? window.before : Image{};
     const bool uncovered = cover_later_windows(window, area, now, before);
+    if (!uncovered && animated_) {
+        // Later windows fading in over all of it: what shows of it can no longer be told apart.
+        stop_following(window);
+        return;
+    }
     const bool shown = uncovered && tests.shown(now, before);
     const bool visible = shown || (uncovered && tests.visible && tests.visible(now, before));
     const std::lock_guard lock(mutex_);
@@ -411,7 +426,9 @@ void ScreenRecorder::look(Tracked& window, Time time)
             record.first_shown = time;
         record.last_shown = time;
         ++record.looks_shown;
-    } else if (record.first_shown) {
+    }
+    // A window that fades out still shows after it is no longer whole.
+    if (animated_ ? record.first_visible && !visible : record.first_shown && !shown) {
         record.gone = time;
         stop_following(window);
     }
@@ -424,7 +441,9 @@ bool ScreenRecorder::cover_later_windows(const Tracked& window, const Area& area
     // a later window is, or may still be shown after it was unmapped, is not this window.
     const auto self = std::ranges::find(following_, &window);
     for (auto later = std::next(self); later != following_.end(); ++later) {
-        if ((*later)->done || !overlap((*later)->area, area))
+        // A window fading in shows what lies under it until it is visible itself.
+        if ((*later)->done || !overlap((*later)->area, area) ||
+            (animated_ && !(*later)->record.first_visible))
             continue;
         const Area& cover = (*later)->area;
         for (int y = std::max(cover.y, area.y);

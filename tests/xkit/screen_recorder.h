@@ -45,7 +45,8 @@ struct ScreenRecord {
     std::optional<Time> first_visible;
     std::optional<Time> first_shown;
     std::optional<Time> last_shown;
-    // The first look after it was shown that saw it no longer shown.
+    // The first look after it was shown that saw it no longer shown; on an animating desktop,
+    // the first after it was visible that saw nothing of it.
     std::optional<Time> gone;
     int looks_shown = 0;
 };
@@ -57,6 +58,8 @@ public:
     static constexpr unsigned long covered = 0x1000000;
 
     // Follows the top-level windows created from now on whose titles `tests` names, on $DISPLAY.
+    // Where $DESKTOP_ANIMATES is 1 the desktop fades or scales windows in and out: a window is
+    // seen gone once nothing of it is visible, and a later window hides it only once visible.
     explicit ScreenRecorder(std::map<std::string, ScreenTests> tests);
     ~ScreenRecorder();
     ScreenRecorder(const ScreenRecorder&) = delete;
@@ -69,6 +72,7 @@ public:
     // away again, was not seen.
     long looks() const { return looks_; }
     long missed_looks() const { return missed_looks_; }
+    bool animated() const { return animated_; }
 
 private:
     // An area of the screen, in root window coordinates.
@@ -116,7 +120,8 @@ private:
     void remember_before(Tracked& window);
     void look_at_changes();
     void look(Tracked& window, Time time);
-    // Puts `covered` where later windows lie over `window`; false if nothing of it is left.
+    // Puts `covered` where later windows lie over `window`, on an animating desktop those seen
+    // visible; false if nothing of it is left.
     bool cover_later_windows(const Tracked& window, const Area& area, Image& now,
                              Image& before) const;
     void stop_following(Tracked& window);
@@ -127,6 +132,7 @@ private:
     Tracked* find(Window window);
 
     const std::map<std::string, ScreenTests> tests_;
+    const bool animated_;
     Display* display_;
     int wake_;
     Window root_ = None;

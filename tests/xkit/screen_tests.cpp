@@ -38,10 +38,12 @@ ScreenTests window_tests(unsigned long background, unsigned long text)
             [=](const Image& now, const Image& before) {
                 if (before.pixels.size() != now.pixels.size())
                     return false;
+                // Over a window of the same background only its text tells it is there.
                 long nearer = 0;
                 for (std::size_t i = 0; i < now.pixels.size(); ++i)
                     nearer += distance(now.pixels[i], background) <
-                              distance(before.pixels[i], background);
+                                  distance(before.pixels[i], background) ||
+                              distance(now.pixels[i], text) < distance(before.pixels[i], text);
                 return nearer * 100 >= long(now.pixels.size());
             },
     };

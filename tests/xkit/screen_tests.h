@@ -8,7 +8,8 @@ namespace xkit {
 
 // `shown`: mostly `background`, `text` in full colour, and not as the area was before the window
 // was mapped, when a window just like it may have been there already. `visible`: a hundredth of
-// the area nearer `background` than before, as the first frame of a fade or a scaling shows it.
+// the area nearer `background` or `text` than before, as the first frame of a fade or a scaling
+// shows it.
 ScreenTests window_tests(unsigned long background, unsigned long text);
 
 } // namespace xkit

@@ -1,0 +1,664 @@
+// SPDX-License-Identifier: MIT
+#include "wayland_desktop.h"
+
+// Qt before Xlib, whose macros break Qt's headers; desk.h brings Xlib with xkit::bands.
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "check.h"
+#include "desk.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace driver {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// sway's IPC message types (sway-ipc(7)); events carry the high bit.
+constexpr std::uint32_t run_command_message = 0;
+constexpr std::uint32_t subscribe_message = 2;
+constexpr std::uint32_t get_tree_message = 4;
+constexpr std::uint32_t send_tick_message = 10;
+constexpr std::uint32_t window_event = 0x80000003;
+constexpr std::uint32_t tick_event = 0x80000007;
+constexpr char ipc_magic[] = {'i', '3', '-', 'i', 'p', 'c'};
+
+// A frame shows a password pop-up when it holds this much of the green password text and half a
+// pop-up's #1e1e1e; an alarm window when it holds half an alarm window's #8b0000.
+constexpr long password_pixels_least = 20;
+constexpr long popup_pixels_least = long(facts::popup_width) * facts::popup_height / 2;
+constexpr long alarm_pixels_least = long(facts::alarm_width) * facts::alarm_height / 2;
+// How much later than the frame that first showed a window sway's event of its mapping may come:
+// sway sends events from its event loop, which may render first, and the test reads them late.
+constexpr long event_delay_most = 50;
+
+// Time to settle on mutter, where no window can be followed: a password pop-up comes and goes
+// within a second; the 30 alarm windows of an overload, 250 ms each, within a few.
+constexpr milliseconds press_settle = 1500ms;
+constexpr milliseconds overload_settle = 6s;
+constexpr milliseconds start_settle = 3s;
+
+constexpr milliseconds poll_interval = 20ms;
+
+long now_ms()
+{
+    return long(std::chrono::duration_cast<milliseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count());
+}
+
+bool poll_until(const std::function<bool()>& done, milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(poll_interval);
+    }
+    return true;
+}
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0')
+        throw xkit::Failure(std::string("$") + name + " is not set");
+    return value;
+}
+
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string line;
+    for (const std::string& word : words)
+        line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
+void write_all(int fd, const char* data, std::size_t size, const std::string& what)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throw xkit::Failure("cannot write to " + what + ": " + std::strerror(errno));
+        data += written;
+        size -= std::size_t(written);
+    }
+}
+
+// False at the end of the input or once the socket is shut.
+bool read_all(int fd, char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t got = ::read(fd, data, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= std::size_t(got);
+    }
+    return true;
+}
+
+QJsonObject json_object(const std::string& text)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
+// The node of sway's tree with container id `id`, or an empty object.
+QJsonObject node_with_id(const QJsonObject& node, WindowId id)
+{
+    if (WindowId(node["id"].toInteger()) == id)
+        return node;
+    for (const char* children : {"nodes", "floating_nodes"})
+        for (const QJsonValue child : node[children].toArray())
+            if (const QJsonObject found = node_with_id(child.toObject(), id); !found.isEmpty())
+                return found;
+    return {};
+}
+
+// A binary PPM (P6) of 8-bit samples, as grim writes it.
+xkit::Image read_ppm(const std::string& data)
+{
+    xkit::Image image;
+    // Width, height and the largest sample follow the magic number "P6".
+    std::size_t at = 2;
+    std::vector<int> header;
+    while (header.size() < 3 && at < data.size()) {
+        if (data[at] == '#') {
+            at = data.find('\n', at);
+            continue;
+        }
+        if (std::isdigit(static_cast<unsigned char>(data[at]))) {
+            std::size_t digits = 0;
+            header.push_back(std::stoi(data.substr(at), &digits));
+            at += digits;
+            continue;
+        }
+        ++at;
+    }
+    if (data.rfind("P6", 0) != 0 || header.size() < 3 || header[2] != 255)
+        throw xkit::Failure("grim wrote no 8-bit PPM image");
+    ++at;
+    image.width = header[0];
+    image.height = header[1];
+    if (data.size() < at + std::size_t(image.width) * std::size_t(image.height) * 3)
+        throw xkit::Failure("grim's image ends early");
+    for (std::size_t pixel = at; pixel + 2 < data.size(); pixel += 3)
+        image.pixels.push_back(static_cast<unsigned char>(data[pixel]) << 16 |
+                               static_cast<unsigned char>(data[pixel + 1]) << 8 |
+                               static_cast<unsigned char>(data[pixel + 2]));
+    return image;
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& command) : command_(command.front())
+{
+    int to_child[2];
+    int from_child[2];
+    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0)
+        throw xkit::Failure("cannot make pipes for " + command_);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, to_child[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&files, from_child[1], STDOUT_FILENO);
+    std::vector<char*> arguments;
+    for (const std::string& argument : command)
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+    const int failed =
+        posix_spawnp(&pid_, arguments[0], &files, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    input_ = to_child[1];
+    output_ = from_child[0];
+    if (failed != 0) {
+        ::close(input_);
+        ::close(output_);
+        throw xkit::Failure("cannot start " + command_ + ": " + std::strerror(failed));
+    }
+}
+
+ChildProcess::~ChildProcess()
+{
+    end();
+    ::close(output_);
+}
+
+void ChildProcess::write_line(const std::string& line)
+{
+    const std::string text = line + '\n';
+    write_all(input_, text.data(), text.size(), command_);
+}
+
+std::optional<std::string> ChildProcess::read_line()
+{
+    for (;;) {
+        if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
+            std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            return line;
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(output_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::nullopt;
+        pending_.append(buffer, std::size_t(got));
+    }
+}
+
+std::string ChildProcess::read_all()
+{
+    std::string text = std::move(pending_);
+    pending_.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(output_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return text;
+        text.append(buffer, std::size_t(got));
+    }
+}
+
+int ChildProcess::exit_status()
+{
+    if (!status_) {
+        ::close(input_);
+        input_ = -1;
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return *status_;
+}
+
+void ChildProcess::end()
+{
+    if (status_)
+        return;
+    ::close(input_);
+    input_ = -1;
+    kill(pid_, SIGTERM);
+    exit_status();
+}
+
+KeyTypist::KeyTypist() : typist_({environment("TYPE_KEYS")}) {}
+
+void KeyTypist::type(const std::string& command)
+{
+    typist_.write_line(command);
+    const std::optional<std::string> answer = typist_.read_line();
+    xkit::expect(answer == "ok", "typing \"" + command + "\"", "ok", answer.value_or("its end"));
+}
+
+SwayConnection::SwayConnection()
+{
+    const std::string path = environment("SWAYSOCK");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        throw xkit::Failure("$SWAYSOCK is too long");
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket_ < 0 ||
+        connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        throw xkit::Failure("cannot connect to sway at " + path + ": " + std::strerror(errno));
+}
+
+SwayConnection::~SwayConnection()
+{
+    ::close(socket_);
+}
+
+void SwayConnection::send(std::uint32_t type, const std::string& payload)
+{
+    std::string message(ipc_magic, sizeof ipc_magic);
+    const std::uint32_t header[] = {std::uint32_t(payload.size()), type};
+    message.append(reinterpret_cast<const char*>(header), sizeof header);
+    message += payload;
+    write_all(socket_, message.data(), message.size(), "sway");
+}
+
+std::optional<SwayConnection::Message> SwayConnection::receive()
+{
+    char magic[sizeof ipc_magic];
+    std::uint32_t header[2];
+    if (!read_all(socket_, magic, sizeof magic) ||
+        !read_all(socket_, reinterpret_cast<char*>(header), sizeof header))
+        return std::nullopt;
+    Message message{header[1], std::string(header[0], '\0')};
+    if (!read_all(socket_, message.payload.data(), message.payload.size()))
+        return std::nullopt;
+    return message;
+}
+
+std::string SwayConnection::ask(std::uint32_t type, const std::string& payload)
+{
+    send(type, payload);
+    const std::optional<Message> reply = receive();
+    if (!reply || reply->type != type)
+        throw xkit::Failure("sway did not answer its IPC message " + std::to_string(type));
+    return reply->payload;
+}
+
+void SwayConnection::shut_down()
+{
+    shutdown(socket_, SHUT_RDWR);
+}
+
+SwayDesktop::SwayDesktop()
+    : recorder_({environment("SCREEN_RECORD"), "--colour", "00ff88", "--colour", "8b0000",
+                 "--colour", "1e1e1e"})
+{
+    events_.send(subscribe_message, R"(["window", "tick"])");
+    const std::optional<SwayConnection::Message> reply = events_.receive();
+    xkit::expect(reply && json_object(reply->payload)["success"].toBool(),
+                 "subscribing to sway's window events", "success",
+                 reply ? reply->payload : "no answer");
+    window_follower_ = std::thread([this] { follow_windows(); });
+    screen_follower_ = std::thread([this] { follow_screen(); });
+}
+
+SwayDesktop::~SwayDesktop()
+{
+    app_.reset();
+    events_.shut_down();
+    recorder_.end();
+    window_follower_.join();
+    screen_follower_.join();
+}
+
+void SwayDesktop::follow_windows()
+{
+    while (const std::optional<SwayConnection::Message> message = events_.receive()) {
+        if (message->type == window_event) {
+            take_window_event(message->payload);
+        } else if (message->type == tick_event) {
+            const std::lock_guard lock(mutex_);
+            last_tick_ = json_object(message->payload)["payload"].toString().toStdString();
+            ticked_.notify_all();
+        }
+    }
+}
+
+void SwayDesktop::take_window_event(const std::string& payload)
+{
+    const long time = now_ms();
+    const QJsonObject event = json_object(payload);
+    const QJsonObject container = event["container"].toObject();
+    const std::string change = event["change"].toString().toStdString();
+    const WindowId id = WindowId(container["id"].toInteger());
+    const std::lock_guard lock(mutex_);
+    if (change == "new")
+        windows_.push_back({id, long(container["pid"].toInteger()), "", 0, 0, time, {}});
+    const auto window = std::ranges::find_if(
+        windows_, [&](const Window& known) { return known.id == id && !known.gone; });
+    if (window == windows_.end())
+        return;
+    if (container["name"].isString())
+        window->title = container["name"].toString().toStdString();
+    const QJsonObject size = container["window_rect"].toObject();
+    if (size["width"].toInt() > 0 && size["height"].toInt() > 0) {
+        window->width = size["width"].toInt();
+        window->height = size["height"].toInt();
+    }
+    if (change == "close")
+        window->gone = time;
+}
+
+void SwayDesktop::follow_screen()
+{
+    while (const std::optional<std::string> line = recorder_.read_line()) {
+        double time = 0;
+        Frame frame;
+        if (std::sscanf(line->c_str(), "%lf %ld %ld %ld", &time, &frame.password, &frame.alarm,
+                        &frame.popup) != 4)
+            continue;
+        frame.time = long(std::floor(time));
+        const std::lock_guard lock(mutex_);
+        frames_.push_back(frame);
+    }
+}
+
+void SwayDesktop::catch_up()
+{
+    const std::string mark = "driver " + std::to_string(++ticks_sent_);
+    const QJsonObject answer = json_object(commands_.ask(send_tick_message, mark));
+    xkit::expect(answer["success"].toBool(), "a tick to sway", "success", "refused");
+    std::unique_lock lock(mutex_);
+    xkit::expect(ticked_.wait_for(lock, facts::response_bound, [&] { return last_tick_ == mark; }),
+                 "sway's window events", "up to date", "its tick not heard back");
+}
+
+void SwayDesktop::run_command(const std::string& command)
+{
+    const QJsonDocument answer = QJsonDocument::fromJson(
+        QByteArray::fromStdString(commands_.ask(run_command_message, command)));
+    xkit::expect(answer.array().first().toObject()["success"].toBool(),
+                 "sway's \"" + command + "\"", "success",
+                 answer.toJson(QJsonDocument::Compact).toStdString());
+}
+
+void SwayDesktop::start(const std::string& program, const std::string& directory)
+{
+    // The screen is followed before the program shows anything.
+    xkit::expect(wait_until(
+                     [&] {
+                         const std::lock_guard lock(mutex_);
+                         return !frames_.empty();
+                     },
+                     facts::response_bound),
+                 "wayland-screen-record", "a first frame", "none");
+    app_ = std::make_unique<xkit::App>(std::vector<std::string>{program}, directory);
+    xkit::expect(wait_until(
+                     [&] {
+                         catch_up();
+                         const std::lock_guard lock(mutex_);
+                         for (const Window& window : windows_)
+                             if (window.pid == app_->pid() && window.title == facts::main_title)
+                                 main_ = window.id;
+                         return main_ != 0;
+                     },
+                     facts::response_bound),
+                 "the program", "its main window", "none");
+    focus(main_);
+}
+
+void SwayDesktop::press_button()
+{
+    // sway gives the focus to each new window: the main window gets it back before each press.
+    focus(main_);
+    press_times_.push_back(now_ms());
+    typist_.type("key space");
+}
+
+void SwayDesktop::keys(const std::vector<std::string>& chord)
+{
+    typist_.type("chord " + joined(chord));
+}
+
+void SwayDesktop::focus(WindowId window)
+{
+    run_command("[con_id=" + std::to_string(window) + "] focus");
+    xkit::expect(wait_until(
+                     [&] {
+                         const QJsonObject tree = json_object(commands_.ask(get_tree_message, ""));
+                         return node_with_id(tree, window)["focused"].toBool();
+                     },
+                     facts::response_bound),
+                 "giving a window the focus", "it focused", "another window focused");
+}
+
+void SwayDesktop::close(WindowId window)
+{
+    run_command("[con_id=" + std::to_string(window) + "] kill");
+}
+
+std::vector<WindowSeen> SwayDesktop::windows()
+{
+    catch_up();
+    std::vector<WindowSeen> seen;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const Window& window : windows_)
+            if (app_ && window.pid == app_->pid())
+                seen.push_back({window.id,
+                                window.title,
+                                window.width,
+                                window.height,
+                                window.mapped,
+                                window.gone,
+                                {},
+                                {}});
+    }
+    fill_popups_on_screen(seen);
+    fill_alarms_on_screen(seen);
+    return seen;
+}
+
+// Pixels cannot tell one window from another, and sway may send a window's event after the frame
+// that first showed it: each password pop-up is given the first frame with a password after the
+// pop-ups before it closed, or after the one before it mapped if that one stays open. The program
+// shows one password at a time, so no other pop-up's green falls there.
+void SwayDesktop::fill_popups_on_screen(std::vector<WindowSeen>& seen) const
+{
+    const auto shows_password = [](const Frame& frame) {
+        return frame.password >= password_pixels_least && frame.popup >= popup_pixels_least;
+    };
+    std::vector<WindowSeen*> popups;
+    for (WindowSeen& window : seen)
+        if (window.title == facts::popup_title)
+            popups.push_back(&window);
+    const std::lock_guard lock(mutex_);
+    long from = LONG_MIN;
+    for (std::size_t index = 0; index < popups.size(); ++index) {
+        WindowSeen& popup = *popups[index];
+        // One left open by an overload stays: its frames end where the next pop-up's begin.
+        const long to = popup.gone                  ? *popup.gone
+                        : index + 1 < popups.size() ? *popups[index + 1]->mapped
+                                                    : LONG_MAX;
+        const auto first = std::ranges::find_if(frames_, [&](const Frame& frame) {
+            return frame.time >= from && frame.time <= to && shows_password(frame);
+        });
+        if (first != frames_.end()) {
+            popup.on_screen = first->time;
+            const auto last = std::find_if(
+                first, frames_.end(), [&](const Frame& frame) { return !shows_password(frame); });
+            if (last != frames_.end())
+                popup.off_screen = last->time;
+        }
+        from = std::max(from, popup.gone.value_or(*popup.mapped));
+    }
+}
+
+// The alarm windows of an overload overlap, all at one place and alike, so the red does not change
+// with each. The first of an overload is on the screen from the first red frame after the alarm
+// windows before it closed; each later one from the first red frame after its mapping, less the
+// time sway may take to send the event, so that its time on the screen may read up to that much
+// long. When one left the screen cannot be told, and stays unset.
+void SwayDesktop::fill_alarms_on_screen(std::vector<WindowSeen>& seen) const
+{
+    const std::lock_guard lock(mutex_);
+    long overload_from = LONG_MIN;
+    std::vector<const WindowSeen*> earlier;
+    for (WindowSeen& alarm : seen) {
+        if (alarm.title != facts::alarm_title)
+            continue;
+        const bool first_of_overload = std::ranges::none_of(earlier, [&](const WindowSeen* other) {
+            return other->gone.value_or(LONG_MAX) > *alarm.mapped;
+        });
+        if (first_of_overload)
+            for (const WindowSeen* other : earlier)
+                overload_from = std::max(overload_from, *other->gone);
+        const long from = first_of_overload ? overload_from : *alarm.mapped - event_delay_most;
+        const long to = alarm.gone.value_or(LONG_MAX);
+        const auto first = std::ranges::find_if(frames_, [&](const Frame& frame) {
+            return frame.time >= from && frame.time <= to && frame.alarm >= alarm_pixels_least;
+        });
+        if (first != frames_.end())
+            alarm.on_screen = first->time;
+        earlier.push_back(&alarm);
+    }
+}
+
+std::string SwayDesktop::main_title()
+{
+    catch_up();
+    const std::lock_guard lock(mutex_);
+    for (const Window& window : windows_)
+        if (window.id == main_)
+            return window.title;
+    return "";
+}
+
+std::optional<Band> SwayDesktop::rectangle(WindowId window)
+{
+    const QJsonObject node = node_with_id(json_object(commands_.ask(get_tree_message, "")), window);
+    if (node.isEmpty())
+        return std::nullopt;
+    const QJsonObject outer = node["rect"].toObject();
+    const QJsonObject inner = node["window_rect"].toObject();
+    const int left = outer["x"].toInt() + inner["x"].toInt();
+    const int top = outer["y"].toInt() + inner["y"].toInt();
+    return Band{top, top + inner["height"].toInt() - 1, left, left + inner["width"].toInt() - 1};
+}
+
+std::vector<Band> SwayDesktop::bands(WindowId window, unsigned long rgb)
+{
+    const std::optional<Band> where = rectangle(window);
+    if (!where || where->bottom < where->top || where->right < where->left)
+        return {};
+    ChildProcess grim({"grim", "-g",
+                       std::to_string(where->left) + "," + std::to_string(where->top) + " " +
+                           std::to_string(where->right - where->left + 1) + "x" +
+                           std::to_string(where->bottom - where->top + 1),
+                       "-t", "ppm", "-"});
+    const std::string image = grim.read_all();
+    xkit::expect(grim.exit_status() == 0, "grim", "status 0",
+                 "status " + std::to_string(grim.exit_status()));
+    std::vector<Band> found;
+    for (const xkit::Band& band : xkit::bands(read_ppm(image), rgb))
+        found.push_back({band.top, band.bottom, band.left, band.right});
+    return found;
+}
+
+bool SwayDesktop::wait_until(const std::function<bool()>& done, milliseconds bound)
+{
+    return poll_until(done, bound);
+}
+
+void MutterDesktop::start(const std::string& program, const std::string& directory)
+{
+    app_ = std::make_unique<xkit::App>(std::vector<std::string>{program}, directory);
+    std::this_thread::sleep_for(start_settle);
+}
+
+void MutterDesktop::press_button()
+{
+    const int overloads_before = xkit::line_count(app_->output());
+    typist_.type("key space");
+    std::this_thread::sleep_for(press_settle);
+    if (xkit::line_count(app_->output()) > overloads_before)
+        std::this_thread::sleep_for(overload_settle);
+}
+
+void MutterDesktop::keys(const std::vector<std::string>& chord)
+{
+    typist_.type("chord " + joined(chord));
+}
+
+void MutterDesktop::focus(WindowId)
+{
+    throw xkit::Failure("mutter offers no way to give a window the focus");
+}
+
+void MutterDesktop::close(WindowId)
+{
+    throw xkit::Failure("mutter offers no way to close a window");
+}
+
+std::string MutterDesktop::main_title()
+{
+    throw xkit::Failure("mutter tells no window's title");
+}
+
+std::vector<Band> MutterDesktop::bands(WindowId, unsigned long)
+{
+    throw xkit::Failure("mutter shows no client the screen");
+}
+
+bool MutterDesktop::wait_until(const std::function<bool()>& done, milliseconds bound)
+{
+    return poll_until(done, bound);
+}
+
+} // namespace driver

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+// The driver on the headless Wayland desktops of tests/desktops/wayland_desktop.sh. On sway: its
+// IPC for the program's windows and the focus, grim for a window's pixels, and
+// wayland-screen-record for what the screen showed when. On mutter, which lists no windows and
+// lets no client look at the screen: keys only, and time for the program to settle.
+#pragma once
+
+#include "desktop.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <sys/types.h>
+#include <thread>
+
+namespace driver {
+
+// A process with pipes to its standard input and from its standard output; its standard error is
+// the test's. Ended and waited for when destroyed.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::vector<std::string>& command);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    void write_line(const std::string& line);
+    // The next line of its output without its end; nothing once its output has ended.
+    std::optional<std::string> read_line();
+    // Its output to the end, and its exit status.
+    std::string read_all();
+    int exit_status();
+    // Closes its input, asks it to end and waits for it; a reader of its output then sees the end.
+    void end();
+
+private:
+    std::string command_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string pending_;
+    std::optional<int> status_;
+};
+
+// type_keys ($TYPE_KEYS), one process for the whole test: on mutter the remote desktop session
+// ends when its client leaves.
+class KeyTypist {
+public:
+    KeyTypist();
+    // "key NAME..." or "chord NAME..."; returns once the keys are typed.
+    void type(const std::string& command);
+
+private:
+    ChildProcess typist_;
+};
+
+// One connection to sway's IPC socket, $SWAYSOCK.
+class SwayConnection {
+public:
+    struct Message {
+        std::uint32_t type;
+        std::string payload;
+    };
+
+    SwayConnection();
+    ~SwayConnection();
+    SwayConnection(const SwayConnection&) = delete;
+    SwayConnection& operator=(const SwayConnection&) = delete;
+
+    void send(std::uint32_t type, const std::string& payload);
+    // The next message; nothing once the connection is shut or sway has gone.
+    std::optional<Message> receive();
+    // Sends and returns the reply's payload, on a connection that subscribes to nothing.
+    std::string ask(std::uint32_t type, const std::string& payload);
+    // Wakes a receive() waiting in another thread, which then returns nothing.
+    void shut_down();
+
+private:
+    int socket_ = -1;
+};
+
+class SwayDesktop final : public Desktop {
+public:
+    SwayDesktop();
+    ~SwayDesktop() override;
+
+    std::string name() const override { return "sway"; }
+    bool lists_windows() const override { return true; }
+    bool sees_screen() const override { return true; }
+    void start(const std::string& program, const std::string& directory) override;
+    xkit::App& app() override { return *app_; }
+    void press_button() override;
+    void keys(const std::vector<std::string>& chord) override;
+    void focus(WindowId window) override;
+    void close(WindowId window) override;
+    std::vector<long> press_times() override { return press_times_; }
+    std::vector<WindowSeen> windows() override;
+    std::string main_title() override;
+    std::vector<Band> bands(WindowId window, unsigned long rgb) override;
+    WindowId main_window() const override { return main_; }
+    bool wait_until(const std::function<bool()>& done, milliseconds bound) override;
+
+private:
+    // A window as sway's window events told it, with the times they came.
+    struct Window {
+        WindowId id = 0;
+        long pid = 0;
+        std::string title;
+        int width = 0;
+        int height = 0;
+        long mapped = 0;
+        std::optional<long> gone;
+    };
+    // One line of wayland-screen-record: the counts of the colours it was started with.
+    struct Frame {
+        long time = 0;
+        long password = 0;
+        long alarm = 0;
+        long popup = 0;
+    };
+
+    void follow_windows();
+    void follow_screen();
+    void take_window_event(const std::string& payload);
+    // Returns once every window event that sway sent before now has been taken in.
+    void catch_up();
+    void run_command(const std::string& command);
+    // The window's rectangle on the screen, from sway's tree; nothing if it is gone.
+    std::optional<Band> rectangle(WindowId window);
+    void fill_popups_on_screen(std::vector<WindowSeen>& seen) const;
+    void fill_alarms_on_screen(std::vector<WindowSeen>& seen) const;
+
+    SwayConnection commands_;
+    SwayConnection events_;
+    ChildProcess recorder_;
+    KeyTypist typist_;
+    std::unique_ptr<xkit::App> app_;
+    WindowId main_ = 0;
+    // When each Space was sent to the typist.
+    std::vector<long> press_times_;
+
+    // What the two threads take in, and the ticks that mark how far the events have come.
+    mutable std::mutex mutex_;
+    std::condition_variable ticked_;
+    std::vector<Window> windows_;
+    std::vector<Frame> frames_;
+    std::string last_tick_;
+    unsigned ticks_sent_ = 0;
+    std::thread window_follower_;
+    std::thread screen_follower_;
+};
+
+class MutterDesktop final : public Desktop {
+public:
+    std::string name() const override { return "mutter"; }
+    bool lists_windows() const override { return false; }
+    bool sees_screen() const override { return false; }
+    // Gives the program time to show its main window, which mutter focuses.
+    void start(const std::string& program, const std::string& directory) override;
+    xkit::App& app() override { return *app_; }
+    // Space in the focused window, the main window once every earlier press has settled; then
+    // waits for this press to settle, by time.
+    void press_button() override;
+    void keys(const std::vector<std::string>& chord) override;
+    void focus(WindowId window) override;
+    void close(WindowId window) override;
+    std::vector<WindowSeen> windows() override { return {}; }
+    std::string main_title() override;
+    std::vector<Band> bands(WindowId window, unsigned long rgb) override;
+    WindowId main_window() const override { return 0; }
+    bool wait_until(const std::function<bool()>& done, milliseconds bound) override;
+
+private:
+    KeyTypist typist_;
+    std::unique_ptr<xkit::App> app_;
+};
+
+} // namespace driver
