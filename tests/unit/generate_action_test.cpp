@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "generation/generate_action.h"
-#include "shell/teardown.h"
 #include "scripted_draws.h"
 #include "shell/main_window.h"
+#include "shell/teardown.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -441,9 +441,10 @@ bool ScreenRecorder::cover_later_windows(const Tracked& window, const Area& area
     // a later window is, or may still be shown after it was unmapped, is not this window.
     const auto self = std::ranges::find(following_, &window);
     for (auto later = std::next(self); later != following_.end(); ++later) {
-        // A window fading in shows what lies under it until it is visible itself.
-        if ((*later)->done || !overlap((*later)->area, area) ||
-            (animated_ && !(*later)->record.first_visible))
+        // A later window reaches the screen some time after it is mapped, a frame or more on a
+        // compositor, and fading in shows what lies under it: until a look has seen it, what
+        // shows at its place may still be this window.
+        if ((*later)->done || !overlap((*later)->area, area) || !(*later)->record.first_visible)
             continue;
         const Area& cover = (*later)->area;
         for (int y = std::max(cover.y, area.y);
