@@ -40,7 +40,7 @@ deb=$work/${package}_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "cpack made no $(basename "$deb"): $(ls "$work")"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 fonts-liberation2; do
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 fonts-liberation2 qt6-base-abi; do
     [[ ", $depends," =~ ,\ $needed[\ ,] ]] || fail "the package does not depend on $needed: $depends"
 done
 
