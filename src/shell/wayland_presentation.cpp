@@ -41,6 +41,30 @@ const wl_registry_listener registry_listener = {
     .global_remove = [](void*, wl_registry*, std::uint32_t) {},
 };
 
+// The compositor's presentation reports, answering on Qt's default queue, or null where it has
+// none. The registry answers on a queue of its own, so that its round trip handles none of Qt's
+// events.
+wp_presentation* bound_presentation(wl_display* display)
+{
+    wl_event_queue* const queue = wl_display_create_queue(display);
+    auto* const on_queue = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(on_queue), queue);
+    wl_registry* const registry = wl_display_get_registry(on_queue);
+    wl_proxy_wrapper_destroy(on_queue);
+    wp_presentation* presentation = nullptr;
+    wl_registry_add_listener(registry, &registry_listener, &presentation);
+    const bool listed = wl_display_roundtrip_queue(display, queue) >= 0;
+    wl_registry_destroy(registry);
+    if (presentation != nullptr)
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(presentation), nullptr); // the default
+    wl_event_queue_destroy(queue);
+    if (listed)
+        return presentation;
+    if (presentation != nullptr)
+        wp_presentation_destroy(presentation);
+    return nullptr;
+}
+
 } // namespace
 
 // A compositor reports that a content update was presented, or that it was discarded: replaced by
@@ -68,7 +92,6 @@ public:
         for (wl_callback* callback : {frame_, handled_})
             if (callback != nullptr)
                 wl_callback_destroy(callback);
-        wp_presentation_destroy(presentation_);
         wl_display_flush(display_);
     }
 
@@ -222,26 +245,10 @@ std::unique_ptr<WaylandPresentation> WaylandPresentation::offered()
             : static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
     if (display == nullptr)
         return nullptr;
-
-    // The registry answers on a queue of its own, so that this round trip handles none of Qt's
-    // events.
-    wl_event_queue* const queue = wl_display_create_queue(display);
-    auto* const on_queue = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(on_queue), queue);
-    wl_registry* const registry = wl_display_get_registry(on_queue);
-    wl_proxy_wrapper_destroy(on_queue);
-    wp_presentation* presentation = nullptr;
-    wl_registry_add_listener(registry, &registry_listener, &presentation);
-    const bool listed = wl_display_roundtrip_queue(display, queue) >= 0;
-    wl_registry_destroy(registry);
-    if (presentation != nullptr)
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(presentation), nullptr); // the default
-    wl_event_queue_destroy(queue);
-    if (!listed || presentation == nullptr) {
-        if (presentation != nullptr)
-            wp_presentation_destroy(presentation);
+    // Asked for once: the registry's round trip would otherwise hold up every window.
+    static wp_presentation* const presentation = bound_presentation(display);
+    if (presentation == nullptr)
         return nullptr;
-    }
     return std::unique_ptr<WaylandPresentation>(
         new WaylandPresentation(std::make_unique<Connection>(display, presentation)));
 }

@@ -209,9 +209,10 @@ private:
 // the DAMAGE extension reports every change of its pixels, whoever made it. A frame that was on its
 // way when the window was drawn may cover the window's place without the window, or with part of
 // it; so once a first frame has covered it, the window is drawn again. A compositor still owing
-// the window's first drawing then draws another frame over it; one that has nothing new to show
-// may draw none, and after a few frames' time the first frame is taken for the one that showed it.
-// The place is read at every look: a window manager may move a window after mapping it.
+// the window's first drawing then draws another frame over it: all of it, or only what it takes
+// for changed (KWin redraws a password's frame around its label). One that has nothing new to
+// show may draw none, and after a few frames' time the first frame is taken for the one that
+// showed it. The place is read at every look: a window manager may move a window after mapping it.
 // Three frames at 60 Hz: time for a compositor to draw what it still owes.
 constexpr std::chrono::milliseconds quiet_frames{50};
 
@@ -246,10 +247,10 @@ public:
             return true;
         const qreal scale = window_->devicePixelRatio();
         const QRect place(window_->geometry().topLeft() * scale, window_->size() * scale);
-        if (!QRegion(place & screen_).subtracted(changed_).isEmpty())
-            return drawn_again_ && !nothing_new_.isActive();
         if (drawn_again_)
-            return true;
+            return changed_.intersects(place & screen_) || !nothing_new_.isActive();
+        if (!QRegion(place & screen_).subtracted(changed_).isEmpty())
+            return false;
         drawn_again_ = true;
         window_->repaint();
         nothing_new_.start();
