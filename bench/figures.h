@@ -31,6 +31,12 @@ void press_figures(const std::string& program, int runs, int presses);
 // One start, pressed until `overloads` overloads have been staged; `setting` names the session.
 void overload_figures(const std::string& program, int overloads, const std::string& setting);
 
+// Overloads of the program and of `floor`, the least an Xlib client does for one, in turns in one
+// session: press to the 30th alarm window mapped and on the screen, and the ratio of the medians
+// beside `goal`.
+void overload_floor_figures(const std::string& program, const std::string& floor, int overloads,
+                            const std::string& setting, double goal);
+
 // CPU time and wake-ups of `instances` programs left alone for `span` once they have started.
 void idle_figures(const std::string& program, int instances, std::chrono::seconds span);
 

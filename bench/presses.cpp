@@ -2,10 +2,13 @@
 #include "figures.h"
 #include "process.h"
 #include "program.h"
+#include "screen_recorder.h"
+#include "screen_tests.h"
 #include "started.h"
 #include "table.h"
 
 #include <algorithm>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -25,6 +28,7 @@ struct Samples {
     std::vector<double> password_life;
     std::vector<double> alarm_life;
     std::vector<double> to_last_alarm_mapped;
+    std::vector<double> to_last_alarm_drawn;
     std::vector<double> to_last_alarm_gone;
 };
 
@@ -45,9 +49,19 @@ std::optional<Time> gone(const xkit::Top& top)
     return top.unmapped ? top.unmapped : top.destroyed;
 }
 
+// When the screen first showed `window`, as `screen` saw it.
+std::optional<Time> first_shown(const xkit::ScreenRecorder& screen, Window window)
+{
+    for (const xkit::ScreenRecord& record : screen.records())
+        if (record.window == window)
+            return record.first_shown;
+    return std::nullopt;
+}
+
 // One press, followed until every window it opened is gone again; records its times in
-// `samples` and returns whether it overloaded.
-bool press(Desk& desk, Samples& samples)
+// `samples` and returns whether it overloaded. With `screen`, also when the last alarm window's
+// pixels were on the screen.
+bool press(Desk& desk, Samples& samples, const xkit::ScreenRecorder* screen = nullptr)
 {
     const xkit::Watch& watch = desk.watch();
     const std::size_t from = watch.tops().size();
@@ -88,8 +102,13 @@ bool press(Desk& desk, Samples& samples)
         samples.alarm_life.push_back(double(*gone(*alarm) - *alarm->mapped));
         last_gone = std::max(last_gone, *gone(*alarm));
     }
-    samples.to_last_alarm_mapped.push_back(
-        double(*alarms[xkit::alarms_per_overload - 1]->mapped - pressed));
+    const xkit::Top& last = *alarms[xkit::alarms_per_overload - 1];
+    samples.to_last_alarm_mapped.push_back(double(*last.mapped - pressed));
+    // Where the last alarm window lies on one just like it, the screen shows no change.
+    if (screen != nullptr)
+        if (const std::optional<Time> shown = first_shown(*screen, last.window);
+            shown && *shown >= *last.mapped)
+            samples.to_last_alarm_drawn.push_back(double(*shown - pressed));
     samples.to_last_alarm_gone.push_back(double(last_gone - pressed));
 
     // Closed as a user would, so that the next press starts from the main window alone.
@@ -172,6 +191,47 @@ void overload_figures(const std::string& program, int overloads, const std::stri
         staged += press(desk, samples);
     end(app.pid);
     print_overload_rows(samples, setting, false);
+}
+
+void overload_floor_figures(const std::string& program, const std::string& floor, int overloads,
+                            const std::string& setting, double goal)
+{
+    Desk desk;
+    const xkit::ScreenRecorder screen(
+        {{xkit::alarm_title, xkit::window_tests(facts::alarm_background, facts::alarm_text)}});
+    Samples of_program;
+    Samples of_floor;
+    // In turns, so that both see the same load; the floor's first overload, in a cold start, is
+    // left out of its figures.
+    constexpr int rounds = 2;
+    for (int round = 0; round < rounds; ++round) {
+        const Started app = start_for_presses(desk, program);
+        for (int staged = 0; staged < overloads / rounds;)
+            staged += press(desk, of_program, &screen);
+        end(app.pid);
+        const Started bare = start_for_presses(desk, floor);
+        Samples cold;
+        press(desk, cold, &screen);
+        for (int staged = 0; staged < overloads / rounds; ++staged)
+            press(desk, of_floor, &screen);
+        end(bare.pid);
+    }
+    const std::string overload =
+        "Overload " + setting + ", beside the floor: press to 30th alarm window ";
+    const Summary mapped = summarise(of_program.to_last_alarm_mapped);
+    const Summary floor_mapped = summarise(of_floor.to_last_alarm_mapped);
+    print_row(overload + "mapped", mapped, "ms", 1);
+    if (!of_program.to_last_alarm_drawn.empty())
+        print_row(overload + "drawn", summarise(of_program.to_last_alarm_drawn), "ms", 1);
+    print_row(overload + "mapped, Xlib floor (warm)", floor_mapped, "ms", 1);
+    if (!of_floor.to_last_alarm_drawn.empty())
+        print_row(overload + "drawn, Xlib floor (warm)", summarise(of_floor.to_last_alarm_drawn),
+                  "ms", 1);
+    const double ratio = mapped.median / floor_mapped.median;
+    std::ostringstream wanted;
+    wanted << "≤ " << goal << "× the floor";
+    print_ratio_row(overload + "mapped, program ÷ floor (medians)", ratio, wanted.str(),
+                    ratio <= goal);
 }
 
 } // namespace bench

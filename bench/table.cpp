@@ -28,4 +28,11 @@ void print_row(const std::string& figure, const Summary& summary, const std::str
     std::fflush(stdout);
 }
 
+void print_ratio_row(const std::string& figure, double ratio, const std::string& goal, bool met)
+{
+    std::printf("| %s | %.1f× |  |  | %s | %s |\n", figure.c_str(), ratio, goal.c_str(),
+                met ? "yes" : "**no**");
+    std::fflush(stdout);
+}
+
 } // namespace bench

@@ -23,4 +23,7 @@ Summary summarise(std::vector<double> samples);
 void print_row(const std::string& figure, const Summary& summary, const std::string& unit,
                int decimals, const std::string& goal = {}, std::optional<bool> met = std::nullopt);
 
+// Prints the ratio of two medians, "| figure | 3.1× | | | goal | met |".
+void print_ratio_row(const std::string& figure, double ratio, const std::string& goal, bool met);
+
 } // namespace bench

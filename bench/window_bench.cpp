@@ -35,6 +35,9 @@ int main(int argc, char** argv)
             bench::press_figures(arguments[1], std::stoi(arguments[2]), std::stoi(arguments[3]));
         else if (is("overloads"))
             bench::overload_figures(arguments[1], std::stoi(arguments[2]), arguments[3]);
+        else if (is("overload-floor", 6))
+            bench::overload_floor_figures(arguments[1], arguments[2], std::stoi(arguments[3]),
+                                          arguments[4], std::stod(arguments[5]));
         else if (is("idle"))
             bench::idle_figures(arguments[1], std::stoi(arguments[2]),
                                 std::chrono::seconds(std::stoi(arguments[3])));
@@ -45,6 +48,8 @@ int main(int argc, char** argv)
                          "SCREEN_READER_BUS_ADDRESS RUNS\n"
                          "       window-bench presses PROGRAM RUNS PRESSES\n"
                          "       window-bench overloads PROGRAM OVERLOADS SETTING\n"
+                         "       window-bench overload-floor PROGRAM FLOOR OVERLOADS SETTING "
+                         "GOAL\n"
                          "       window-bench idle PROGRAM INSTANCES SECONDS\n";
             return 2;
         }
