@@ -409,6 +409,11 @@ void ScreenRecorder::look(Tracked& window, Time time)
 
     const ScreenTests& tests = tests_.at(window.record.title);
     Image before = window.before_area == area ? window.before : Image{};
+    // Mapped exactly over an earlier window just like it, still on the screen, the window shows
+    // what the area showed before it came: a look that the window's own drawing set off, after it
+    // was mapped, is all there is to tell it is there.
+    if (lies_on_twin(window, area))
+        before = {};
     const bool uncovered = cover_later_windows(window, area, now, before);
     if (!uncovered && animated_) {
         // Later windows fading in over all of it: what shows of it can no longer be told apart.
@@ -458,6 +463,15 @@ bool ScreenRecorder::cover_later_windows(const Tracked& window, const Area& area
             }
     }
     return std::ranges::any_of(now.pixels, [](unsigned long pixel) { return pixel != covered; });
+}
+
+bool ScreenRecorder::lies_on_twin(const Tracked& window, const Area& area) const
+{
+    const auto self = std::ranges::find(following_, &window);
+    return std::any_of(following_.begin(), self, [&](const Tracked* earlier) {
+        return !earlier->done && !earlier->ended && earlier->record.title == window.record.title &&
+               on_screen(earlier->area) == area;
+    });
 }
 
 void ScreenRecorder::stop_following(Tracked& window)

@@ -122,6 +122,7 @@ private:
     void look(Tracked& window, Time time);
     // Puts `covered` where later windows lie over `window`, on an animating desktop those seen
     // visible; false if nothing of it is left.
+    bool lies_on_twin(const Tracked& window, const Area& area) const;
     bool cover_later_windows(const Tracked& window, const Area& area, Image& now,
                              Image& before) const;
     void stop_following(Tracked& window);
