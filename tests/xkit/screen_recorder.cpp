@@ -411,8 +411,9 @@ void ScreenRecorder::look(Tracked& window, Time time)
     Image before = window.before_area == area ? window.before : Image{};
     // Mapped exactly over an earlier window just like it, still on the screen, the window shows
     // what the area showed before it came: a look that the window's own drawing set off, after it
-    // was mapped, is all there is to tell it is there.
-    if (lies_on_twin(window, area))
+    // was mapped, is all there is to tell it is there. A desktop that fades windows in shows the
+    // new one over the old as a change, which the earlier image tells.
+    if (!animated_ && lies_on_twin(window, area))
         before = {};
     const bool uncovered = cover_later_windows(window, area, now, before);
     if (!uncovered && animated_) {
