@@ -105,4 +105,12 @@ std::string text(const std::vector<Band>& bands)
     return '[' + written + ']';
 }
 
+bool encloses(const std::vector<Band>& bands, const Band& inner)
+{
+    return std::ranges::any_of(bands, [&](const Band& band) {
+        return band.top < inner.top && band.bottom > inner.bottom && band.left < inner.left &&
+               band.right > inner.right;
+    });
+}
+
 } // namespace driver

@@ -49,5 +49,7 @@ std::vector<WindowSeen> titled(const std::vector<WindowSeen>& windows, const std
 // "N: LEAST / MEDIAN / MOST ms", or "none".
 std::string figures(std::vector<long> spans);
 std::string text(const std::vector<Band>& bands);
+// Some band of `bands` reaches beyond `inner` on every side.
+bool encloses(const std::vector<Band>& bands, const Band& inner);
 
 } // namespace driver

@@ -53,9 +53,13 @@ public:
     virtual bool lists_windows() const = 0;
     // Whether windows() tells when the screen showed each window.
     virtual bool sees_screen() const = 0;
+    // Whether the desktop tiles the main window, which then takes the size the desktop gives it
+    // rather than its own.
+    virtual bool tiles() const { return false; }
 
-    // Starts the program and waits until its main window is on screen.
-    virtual void start(const std::string& program, const std::string& directory) = 0;
+    // Starts `command`, the program and its arguments, and waits until its main window is on
+    // screen. Any program it started before must have ended.
+    virtual void start(const std::vector<std::string>& command, const std::string& directory) = 0;
     virtual xkit::App& app() = 0;
 
     // Presses "Generate Password" as a person would: a click where the desktop allows it, Space

@@ -52,6 +52,9 @@ constexpr long alarm_pixels_least = long(facts::alarm_width) * facts::alarm_heig
 // sway sends events from its event loop, which may render first, and the test reads them late.
 constexpr long event_delay_most = 50;
 
+// A pixel that a window's image does not show, being covered: no colour 0xRRGGBB is this.
+constexpr unsigned long covered = 1UL << 24;
+
 // Time to settle on mutter, where no window can be followed: a password pop-up comes and goes
 // within a second; the 30 alarm windows of an overload, 250 ms each, within a few.
 constexpr milliseconds press_settle = 1500ms;
@@ -137,6 +140,17 @@ QJsonObject node_with_id(const QJsonObject& node, WindowId id)
             if (const QJsonObject found = node_with_id(child.toObject(), id); !found.isEmpty())
                 return found;
     return {};
+}
+
+// The windows of sway's tree under `node` in the order sway paints them: tiled ones first, then
+// floating ones, each list in its order, so that a later one lies over an earlier one.
+void in_painting_order(const QJsonObject& node, std::vector<QJsonObject>& windows)
+{
+    if (node.contains("pid"))
+        windows.push_back(node);
+    for (const char* children : {"nodes", "floating_nodes"})
+        for (const QJsonValue child : node[children].toArray())
+            in_painting_order(child.toObject(), windows);
 }
 
 // A binary PPM (P6) of 8-bit samples, as grim writes it.
@@ -428,8 +442,10 @@ void SwayDesktop::run_command(const std::string& command)
                  answer.toJson(QJsonDocument::Compact).toStdString());
 }
 
-void SwayDesktop::start(const std::string& program, const std::string& directory)
+void SwayDesktop::start(const std::vector<std::string>& command, const std::string& directory)
 {
+    main_ = 0;
+    press_times_.clear();
     // The screen is followed before the program shows anything.
     xkit::expect(wait_until(
                      [&] {
@@ -438,7 +454,7 @@ void SwayDesktop::start(const std::string& program, const std::string& directory
                      },
                      facts::response_bound),
                  "wayland-screen-record", "a first frame", "none");
-    app_ = std::make_unique<xkit::App>(std::vector<std::string>{program}, directory);
+    app_ = std::make_unique<xkit::App>(command, directory);
     xkit::expect(wait_until(
                      [&] {
                          catch_up();
@@ -580,33 +596,50 @@ std::string SwayDesktop::main_title()
     return "";
 }
 
-std::optional<Band> SwayDesktop::rectangle(WindowId window)
+std::string SwayDesktop::app_id(WindowId window)
 {
     const QJsonObject node = node_with_id(json_object(commands_.ask(get_tree_message, "")), window);
-    if (node.isEmpty())
-        return std::nullopt;
-    const QJsonObject outer = node["rect"].toObject();
-    const QJsonObject inner = node["window_rect"].toObject();
-    const int left = outer["x"].toInt() + inner["x"].toInt();
-    const int top = outer["y"].toInt() + inner["y"].toInt();
-    return Band{top, top + inner["height"].toInt() - 1, left, left + inner["width"].toInt() - 1};
+    return node["app_id"].toString().toStdString();
 }
 
 std::vector<Band> SwayDesktop::bands(WindowId window, unsigned long rgb)
 {
-    const std::optional<Band> where = rectangle(window);
-    if (!where || where->bottom < where->top || where->right < where->left)
+    const QJsonObject tree = json_object(commands_.ask(get_tree_message, ""));
+    std::vector<QJsonObject> painted;
+    in_painting_order(tree, painted);
+    const auto target = std::ranges::find_if(painted, [&](const QJsonObject& node) {
+        return WindowId(node["id"].toInteger()) == window;
+    });
+    if (target == painted.end())
+        return {};
+    const QJsonObject outer = (*target)["rect"].toObject();
+    const QJsonObject inner = (*target)["window_rect"].toObject();
+    const int left = outer["x"].toInt() + inner["x"].toInt();
+    const int top = outer["y"].toInt() + inner["y"].toInt();
+    const int width = inner["width"].toInt();
+    const int height = inner["height"].toInt();
+    if (width <= 0 || height <= 0)
         return {};
     ChildProcess grim({"grim", "-g",
-                       std::to_string(where->left) + "," + std::to_string(where->top) + " " +
-                           std::to_string(where->right - where->left + 1) + "x" +
-                           std::to_string(where->bottom - where->top + 1),
+                       std::to_string(left) + "," + std::to_string(top) + " " +
+                           std::to_string(width) + "x" + std::to_string(height),
                        "-t", "ppm", "-"});
-    const std::string image = grim.read_all();
+    xkit::Image image = read_ppm(grim.read_all());
     xkit::expect(grim.exit_status() == 0, "grim", "status 0",
                  "status " + std::to_string(grim.exit_status()));
+    // What the window itself shows: where windows painted after it cover it, such as the pop-ups
+    // that float over the tiled main window with their title bars, nothing counts.
+    for (auto above = std::next(target); above != painted.end(); ++above) {
+        const QJsonObject rect = (*above)["rect"].toObject();
+        const int title_bar = (*above)["deco_rect"].toObject()["height"].toInt();
+        for (int y = std::max(0, rect["y"].toInt() - title_bar - top);
+             y < std::min(image.height, rect["y"].toInt() + rect["height"].toInt() - top); ++y)
+            for (int x = std::max(0, rect["x"].toInt() - left);
+                 x < std::min(image.width, rect["x"].toInt() + rect["width"].toInt() - left); ++x)
+                image.pixels[std::size_t(y * image.width + x)] = covered;
+    }
     std::vector<Band> found;
-    for (const xkit::Band& band : xkit::bands(read_ppm(image), rgb))
+    for (const xkit::Band& band : xkit::bands(image, rgb))
         found.push_back({band.top, band.bottom, band.left, band.right});
     return found;
 }
@@ -616,9 +649,9 @@ bool SwayDesktop::wait_until(const std::function<bool()>& done, milliseconds bou
     return poll_until(done, bound);
 }
 
-void MutterDesktop::start(const std::string& program, const std::string& directory)
+void MutterDesktop::start(const std::vector<std::string>& command, const std::string& directory)
 {
-    app_ = std::make_unique<xkit::App>(std::vector<std::string>{program}, directory);
+    app_ = std::make_unique<xkit::App>(command, directory);
     std::this_thread::sleep_for(start_settle);
 }
 

@@ -87,7 +87,8 @@ public:
     std::string name() const override { return "sway"; }
     bool lists_windows() const override { return true; }
     bool sees_screen() const override { return true; }
-    void start(const std::string& program, const std::string& directory) override;
+    bool tiles() const override { return true; }
+    void start(const std::vector<std::string>& command, const std::string& directory) override;
     xkit::App& app() override { return *app_; }
     void press_button() override;
     void keys(const std::vector<std::string>& chord) override;
@@ -99,6 +100,9 @@ public:
     std::vector<Band> bands(WindowId window, unsigned long rgb) override;
     WindowId main_window() const override { return main_; }
     bool wait_until(const std::function<bool()>& done, milliseconds bound) override;
+
+    // The app id of `window`, which names the program's launcher entry.
+    std::string app_id(WindowId window);
 
 private:
     // A window as sway's window events told it, with the times they came.
@@ -125,8 +129,6 @@ private:
     // Returns once every window event that sway sent before now has been taken in.
     void catch_up();
     void run_command(const std::string& command);
-    // The window's rectangle on the screen, from sway's tree; nothing if it is gone.
-    std::optional<Band> rectangle(WindowId window);
     void fill_popups_on_screen(std::vector<WindowSeen>& seen) const;
     void fill_alarms_on_screen(std::vector<WindowSeen>& seen) const;
 
@@ -156,7 +158,7 @@ public:
     bool lists_windows() const override { return false; }
     bool sees_screen() const override { return false; }
     // Gives the program time to show its main window, which mutter focuses.
-    void start(const std::string& program, const std::string& directory) override;
+    void start(const std::vector<std::string>& command, const std::string& directory) override;
     xkit::App& app() override { return *app_; }
     // Space in the focused window, the main window once every earlier press has settled; then
     // waits for this press to settle, by time.

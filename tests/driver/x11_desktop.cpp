@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <utility>
 
 namespace driver {
 
@@ -18,9 +20,22 @@ X11Desktop::X11Desktop(std::string name)
 {
 }
 
-void X11Desktop::start(const std::string& program, const std::string& directory)
+void X11Desktop::start(const std::vector<std::string>& command, const std::string& directory)
 {
-    program_ = std::make_unique<xkit::Program>(desk_, std::vector<std::string>{program}, directory);
+    // The main window may show where a press left the pointer, and its button then in the colour
+    // it has under the pointer.
+    desk_.park_pointer();
+    // The server takes a moment to destroy the windows of a program that ended: until then its
+    // main window could be taken for the new one's.
+    xkit::expect(desk_.wait_until(
+                     [&] {
+                         return std::ranges::none_of(
+                             desk_.watch().titled(facts::main_title),
+                             [](const xkit::Top* top) { return top->on_screen; });
+                     },
+                     facts::response_bound),
+                 "before a start", "no main window on the screen", "one still there");
+    program_ = std::make_unique<xkit::Program>(desk_, command, directory);
 }
 
 void X11Desktop::press_button()
@@ -44,10 +59,14 @@ void X11Desktop::keys(const std::vector<std::string>& chord)
 
 void X11Desktop::focus(WindowId window)
 {
+    const auto active = [&] { return desk_.active_window() == Window(window); };
     desk_.activate(Window(window));
-    xkit::expect(desk_.wait_until([&] { return desk_.active_window() == Window(window); },
-                                  facts::response_bound),
-                 "giving a window the focus", "it active", "another window active");
+    desk_.wait_until(active, facts::response_bound);
+    const xkit::Top* other = desk_.watch().find(desk_.active_window());
+    xkit::expect(active(), "giving a window the focus", "it active",
+                 other != nullptr
+                     ? "'" + other->title + "'" + (other->gone ? ", closed," : "") + " active"
+                     : "window " + std::to_string(desk_.active_window()) + " active");
 }
 
 void X11Desktop::close(WindowId window)
@@ -105,6 +124,40 @@ int X11Desktop::shown_in_full(const std::vector<WindowSeen>& windows) const
                      return window.id == record.window;
                  });
     return shown;
+}
+
+bool X11Desktop::made_one_after_another(const std::string& title)
+{
+    desk_.watch().catch_up();
+    std::set<Window> titled;
+    for (const xkit::Top* top : desk_.watch().titled(title))
+        titled.insert(top->window);
+    bool waiting = false;
+    for (const xkit::Record& record : desk_.watch().records()) {
+        if (!titled.contains(record.window))
+            continue;
+        if (record.change == xkit::Change::created && std::exchange(waiting, true))
+            return false;
+        if (record.change == xkit::Change::mapped)
+            waiting = false;
+    }
+    return true;
+}
+
+void X11Desktop::point_at_button(int dx)
+{
+    const Window main = program_->main_window();
+    desk_.point_at(main, desk_.watch().find(main)->width / 2 + dx, facts::button_middle);
+}
+
+void X11Desktop::park_pointer()
+{
+    desk_.park_pointer();
+}
+
+void X11Desktop::resize(WindowId window, int width, int height)
+{
+    desk_.resize(Window(window), width, height);
 }
 
 std::string X11Desktop::main_title()

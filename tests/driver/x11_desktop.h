@@ -19,7 +19,8 @@ public:
     std::string name() const override { return name_; }
     bool lists_windows() const override { return true; }
     bool sees_screen() const override { return true; }
-    void start(const std::string& program, const std::string& directory) override;
+    // With the pointer away from where any window may show.
+    void start(const std::vector<std::string>& command, const std::string& directory) override;
     xkit::App& app() override { return program_->app(); }
     void press_button() override;
     void keys(const std::vector<std::string>& chord) override;
@@ -37,6 +38,15 @@ public:
     bool animates() const { return screen_.animated(); }
     // Of `windows`, those the screen also showed whole, at full colour.
     int shown_in_full(const std::vector<WindowSeen>& windows) const;
+    // Whether each window titled `title` was made only once the one made before it was mapped.
+    bool made_one_after_another(const std::string& title);
+
+    // The pointer over the button, `dx` pixels right of its middle, and away in the screen's far
+    // corner.
+    void point_at_button(int dx);
+    void park_pointer();
+    // Asks the window manager, on the user's behalf, to resize `window`.
+    void resize(WindowId window, int width, int height);
 
 private:
     std::string name_;

@@ -1,183 +1,260 @@
 // SPDX-License-Identifier: MIT
-// Presses of "Generate Password" in the real program on a real X server: pop-ups that show and
-// close themselves, overloads with their title, banners, "GRUX!" lines and 30 alarm windows, and
-// the empty pop-ups they leave, which do not take the quit key and which the user may close.
-//   generate_test PROGRAM
+// Presses of "Generate Password" as a person at the desktop sees them: pop-ups that show and close
+// themselves, overloads with their title, banners, "GRUX!" lines and 30 alarm windows, and the
+// empty pop-ups they leave, which do not take the quit key, which the user may close, and which
+// closing the main window takes along.
+//   generate_test PROGRAM     (the desktop is named by $DESKTOP)
+#include "button_presses.h"
 #include "check.h"
-#include "presses.h"
+#include "x11_desktop.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
-#include <utility>
 
 namespace {
 
 using namespace std::chrono_literals;
-using namespace e2e;
+using namespace driver;
+using xkit::expect;
+using xkit::expect_equal;
+
+// Three overloads or more, and a password, in 150 presses: that there are fewer overloads has a
+// chance below 1e-9.
+constexpr int most_presses = 150;
+constexpr int overloads_wanted = 3;
+
+std::string grux_lines(int overloads)
+{
+    std::string lines;
+    for (int line = 0; line < overloads; ++line)
+        lines += facts::grux_line;
+    return lines;
+}
 
 // What `overloads` overloads leave, and nothing else: the title, as many banners of red words on
 // #111111 under the button, and as many lines "GRUX!" on standard output, which never shows a
 // password.
-bool after(Program& program, int overloads)
+bool after(Desktop& desktop, int overloads)
 {
-    const Desk& desk = program.desk();
-    const Window main = program.main_window();
-    if (program.main_title_now() != (overloads == 0 ? main_title : overload_title) ||
-        !program.grux_lines(overloads))
+    const WindowId main = desktop.main_window();
+    if (desktop.main_title() != (overloads == 0 ? facts::main_title : facts::overload_title) ||
+        desktop.app().output() != grux_lines(overloads))
         return false;
-    const auto white = desk.bands(main, 0xffffff);
-    const auto red = desk.bands(main, 0xff0000);
+    const auto red = desktop.bands(main, facts::banner_text);
     if (int(red.size()) != overloads)
         return false;
     if (overloads == 0)
         return true;
-    const auto backgrounds = desk.bands(main, 0x111111);
+    const auto white = desktop.bands(main, facts::heading_colour);
+    const auto backgrounds = desktop.bands(main, facts::banner_background);
     return white.size() == 2 && std::ranges::all_of(red, [&](const Band& band) {
                return band.top > white[1].bottom + 5 && encloses(backgrounds, band);
            });
 }
 
-// The windows titled `title` that were mapped at this size.
-int shown_at(const Watch& watch, const std::string& title, int width, int height)
+void expect_shown_at(const std::vector<WindowSeen>& windows, int width, int height)
 {
-    return int(std::ranges::count_if(watch.records(), [&](const Record& record) {
-        return record.change == Change::mapped && record.title == title && record.width == width &&
-               record.height == height;
-    }));
+    for (const WindowSeen& window : windows)
+        expect(window.mapped && window.width == width && window.height == height,
+               "a window '" + window.title + "'",
+               "shown at " + std::to_string(width) + "x" + std::to_string(height),
+               (window.mapped ? "shown at " : "never shown, ") + std::to_string(window.width) +
+                   "x" + std::to_string(window.height));
 }
 
-// Alarm windows come one after another: each is made only once the one before it has shown.
-bool one_after_another(const Watch& watch)
+// From mapped to closed, least first, of each of `windows` that closed.
+std::vector<long> lifetimes(const std::vector<WindowSeen>& windows)
 {
-    std::set<Window> alarms;
-    for (const Top* top : watch.titled(alarm_title))
-        alarms.insert(top->window);
-    bool waiting = false;
-    for (const Record& record : watch.records()) {
-        if (!alarms.contains(record.window))
-            continue;
-        if (record.change == Change::created && std::exchange(waiting, true))
-            return false;
-        if (record.change == Change::mapped)
-            waiting = false;
+    std::vector<long> spans;
+    for (const WindowSeen& window : windows)
+        if (window.mapped && window.gone)
+            spans.push_back(*window.gone - *window.mapped);
+    std::ranges::sort(spans);
+    return spans;
+}
+
+// Each window closes a set time after it was drawn, so never sooner after it was mapped: 250 ms
+// for an alarm window, 10 ms for a pop-up, give or take the server clock's millisecond. Which of
+// the two delays the pop-ups have, their medians tell, in no way a bound on speed: both include
+// the wait for the screen, which a compositor on a busy machine makes long.
+void expect_lifetimes(const std::vector<long>& popups, const std::vector<long>& alarms)
+{
+    expect(alarms.front() >= facts::alarm_delay.count() - 1, "alarm windows",
+           "none closed under 249 ms", figures(alarms));
+    expect(popups.front() >= facts::popup_delay.count() - 1, "password pop-ups",
+           "none closed under 9 ms", figures(popups));
+    const long half_the_difference = (facts::alarm_delay - facts::popup_delay).count() / 2;
+    expect(popups[(popups.size() - 1) / 2] + half_the_difference < alarms[(alarms.size() - 1) / 2],
+           "password pop-ups",
+           "a median " + std::to_string(half_the_difference) +
+               " ms or more under the alarm windows' " + figures(alarms),
+           figures(popups));
+    std::puts("ok: alarm windows close after 250 ms, password pop-ups after 10 ms");
+}
+
+// On a desktop that lists no windows only standard output and the exit tell what the presses did.
+void run_without_windows(Desktop& desktop)
+{
+    int presses = 0;
+    int overloads = 0;
+    while (presses < most_presses && (overloads < overloads_wanted || presses == overloads)) {
+        expect(desktop.app().running(), "the program", "running",
+               xkit::describe(desktop.app().exit_status(0ms)));
+        desktop.press_button();
+        ++presses;
+        overloads = xkit::line_count(desktop.app().output());
     }
-    return true;
+    expect(overloads >= overloads_wanted, "overloads in " + std::to_string(presses) + " presses",
+           std::to_string(overloads_wanted) + " or more GRUX! lines", std::to_string(overloads));
+    expect_equal(desktop.app().output(), grux_lines(overloads), "standard output");
+    std::printf("ok on %s: %d presses, %d overloads, one GRUX! line each\n", desktop.name().c_str(),
+                presses, overloads);
+    std::printf("skipped on %s: the windows, the title, the banners, the pop-ups left open and "
+                "closing windows, which this desktop does not show a client\n",
+                desktop.name().c_str());
+    desktop.keys({"Control_L", "q"});
+    const auto status = desktop.app().exit_status(facts::response_bound);
+    expect(status == 0, "Control+q", "status 0", xkit::describe(status));
+    expect_equal(desktop.app().errors(), std::string(), "standard error");
+    std::puts("ok: Control+q ends the program with status 0, nothing on standard error");
 }
 
-void run(const std::string& program_path)
+void run(const std::string& program)
 {
-    const Scratch scratch;
-    Desk desk;
-    Program program(desk, {program_path}, scratch.path());
-    Presses presses(program);
-    const Watch& watch = desk.watch();
-    expect(desk.wait_until([&] { return after(program, 0); }, 10s), "at start",
+    const xkit::Scratch scratch;
+    const auto desktop = open_desktop();
+    desktop->start({program}, scratch.path());
+    if (!desktop->lists_windows()) {
+        run_without_windows(*desktop);
+        return;
+    }
+    auto* x11 = dynamic_cast<X11Desktop*>(desktop.get());
+    Presses presses(*desktop);
+    expect(desktop->wait_until([&] { return after(*desktop, 0); }, 10s), "at start",
            "the main window as built", "otherwise");
 
-    // Presses until there have been three overloads and a press without one. That 150 presses
-    // bring fewer than three overloads has a chance below 1e-9.
+    // Presses until there have been three overloads and a press without one.
     int overloads = 0;
-    for (int press = 0; press < 150; ++press) {
+    while (presses.presses() < most_presses &&
+           (overloads < overloads_wanted || presses.presses() == overloads)) {
         presses.press_and_settle();
         overloads = presses.overloads();
-        expect(desk.wait_until([&] { return after(program, overloads); }, 10s),
+        expect(desktop->wait_until([&] { return after(*desktop, overloads); }, 10s),
                "after press " + std::to_string(presses.presses()),
                std::to_string(overloads) + " overloads' title, banners and standard output",
-               "title '" + program.main_title_now() + "', red bands " +
-                   text(desk.bands(program.main_window(), 0xff0000)) + ", standard output '" +
-                   program.app().output() + "'");
-        if (overloads >= 3 && presses.presses() != overloads)
-            break;
+               "title '" + desktop->main_title() + "', red bands " +
+                   text(desktop->bands(desktop->main_window(), facts::banner_text)) + " on " +
+                   text(desktop->bands(desktop->main_window(), facts::banner_background)) +
+                   " under white " +
+                   text(desktop->bands(desktop->main_window(), facts::heading_colour)) +
+                   ", standard output '" + desktop->app().output() + "'");
     }
-    expect(overloads >= 3, "overloads in " + std::to_string(presses.presses()) + " presses",
-           "3 or more", std::to_string(overloads));
-    std::printf("ok: %d presses, %d overloads: title, banners and stdout as they should be\n",
-                presses.presses(), overloads);
+    expect(overloads >= overloads_wanted,
+           "overloads in " + std::to_string(presses.presses()) + " presses",
+           std::to_string(overloads_wanted) + " or more", std::to_string(overloads));
+    std::printf("ok on %s: %d presses, %d overloads: title, banners and stdout as they should be\n",
+                desktop->name().c_str(), presses.presses(), overloads);
 
-    const int popups = program.made(popup_title);
-    expect_equal(shown_at(watch, popup_title, 360, 140), popups, "pop-ups shown at 360x140");
-    const int alarms = program.made(alarm_title);
-    expect_equal(alarms, alarms_per_overload * overloads, "alarm windows made");
-    // The program waits up to a second for the window manager to map each window before its timer
-    // starts; openbox takes milliseconds. Had it taken longer, the record could not tell that from
-    // a program that did not wait: its time of the request is not the program's start of the wait.
-    expect_equal(shown_at(watch, alarm_title, 420, 260), alarms, "alarm windows shown at 420x260");
-    expect(one_after_another(watch), "alarm windows", "each made once the one before had shown",
-           "one made before");
-    std::puts("ok: every pop-up shown at 360x140, 30 alarm windows at 420x260 shown in turn per "
-              "overload");
-    const auto popup_lives = lifetimes(watch, popup_title);
-    const auto alarm_lives = lifetimes(watch, alarm_title);
-    std::printf("figures: password pop-ups %s; alarm windows %s\n", figures(popup_lives).c_str(),
-                figures(alarm_lives).c_str());
+    const auto windows = desktop->windows();
+    const auto popups = titled(windows, facts::popup_title);
+    const auto alarms = titled(windows, facts::alarm_title);
+    expect_equal(int(popups.size()), presses.presses(), "pop-ups made");
+    expect_shown_at(popups, facts::popup_width, facts::popup_height);
+    expect_equal(int(alarms.size()), facts::alarms_per_overload * overloads, "alarm windows made");
+    expect_shown_at(alarms, facts::alarm_width, facts::alarm_height);
+    std::puts("ok: every pop-up shown at 360x140, 30 alarm windows at 420x260 per overload");
+    std::printf("figures on %s: password pop-ups mapped until closed %s; alarm windows %s\n",
+                desktop->name().c_str(), figures(lifetimes(popups)).c_str(),
+                figures(lifetimes(alarms)).c_str());
+    if (x11 != nullptr) {
+        // The program waits up to a second for the window manager to map each window before its
+        // timer starts. Had one taken that long, the record could not tell that from a program
+        // that did not wait: its time of the request is not the program's start of the wait.
+        expect(x11->made_one_after_another(facts::alarm_title), "alarm windows",
+               "each made once the one before had been mapped", "one made before");
+        std::puts("ok: alarm windows shown in turn");
+        expect_lifetimes(lifetimes(popups), lifetimes(alarms));
+    } else {
+        std::printf("skipped on %s: when each window was made, and its lifetime to the "
+                    "millisecond, which the X server tells and this desktop's events, read late, "
+                    "do not\n",
+                    desktop->name().c_str());
+    }
 
-    // Each window closes a set time after it was drawn, so never sooner after it was mapped: 250 ms
-    // for an alarm window, 10 ms for a pop-up, give or take the server clock's millisecond. The
-    // median, in no way a bound on speed, tells which of the two delays the pop-ups have.
-    expect(alarm_lives.front() >= 249, "alarm windows", "none closed under 249 ms",
-           figures(alarm_lives));
-    expect(popup_lives.front() >= 9, "password pop-ups", "none closed under 9 ms",
-           figures(popup_lives));
-    expect(popup_lives[(popup_lives.size() - 1) / 2] < 130, "password pop-ups",
-           "a median under 130 ms, not as long as alarm windows", figures(popup_lives));
-    std::puts("ok: alarm windows close after 250 ms, password pop-ups after 10 ms");
-
-    // What is left open is the overloads' pop-ups, empty: #1e1e1e everywhere, no green password.
-    std::vector<Window> open;
-    for (const Top* top : watch.titled(popup_title))
-        if (top->mapped && !top->gone)
-            open.push_back(top->window);
-    expect_equal(int(open.size()), overloads, "pop-ups left open");
-    for (const Window popup : open) {
-        desk.activate(popup);
-        expect(desk.wait_until(
+    // What is left open is the main window, retitled, and the overloads' pop-ups, empty: the
+    // pop-ups' background everywhere, no green password.
+    std::vector<WindowId> left_open;
+    for (const WindowSeen& popup : popups)
+        if (!popup.gone)
+            left_open.push_back(popup.id);
+    std::string open_titles;
+    for (const WindowSeen& window : windows)
+        if (window.mapped && !window.gone && !window.title.empty())
+            open_titles += "'" + window.title + "' ";
+    std::string expected_titles = "'" + facts::overload_title + "' ";
+    for (int popup = 0; popup < overloads; ++popup)
+        expected_titles += "'" + facts::popup_title + "' ";
+    expect_equal(open_titles, expected_titles, "windows left open");
+    const Band whole{0, facts::popup_height - 1, 0, facts::popup_width - 1};
+    for (const WindowId popup : left_open) {
+        desktop->focus(popup);
+        expect(desktop->wait_until(
                    [&] {
-                       return desk.bands(popup, 0x1e1e1e) == std::vector<Band>{{0, 139, 0, 359}} &&
-                              desk.bands(popup, 0x00ff88).empty();
+                       return desktop->bands(popup, facts::popup_background) ==
+                                  std::vector<Band>{whole} &&
+                              desktop->bands(popup, facts::password_colour).empty();
                    },
                    10s),
                "a pop-up left open", "empty, #1e1e1e all over",
-               text(desk.bands(popup, 0x1e1e1e)) + " of #1e1e1e");
+               text(desktop->bands(popup, facts::popup_background)) + " of #1e1e1e");
     }
     std::puts("ok: the overloads' pop-ups stay open and empty");
 
-    // Control+q belongs to the main window: with an empty pop-up active it does nothing. Input is
-    // handled in order, so once a later press has made its pop-up, the key has been handled.
-    const Window popup = open.front();
-    desk.activate(popup);
-    expect(desk.wait_until([&] { return desk.active_window() == popup; }, response_bound),
-           "activating a pop-up", "it active", "another window");
-    desk.keys({"Control_L", "q"});
+    // Control+q belongs to the main window: with an empty pop-up focused it does nothing. Input
+    // is handled in order, so once a later press has come to its end, the key has been handled.
+    const WindowId popup = left_open.front();
+    desktop->focus(popup);
+    desktop->keys({"Control_L", "q"});
     presses.press_and_settle();
     std::puts("ok: Control+q in a pop-up ignored");
 
     // The user closes an empty pop-up; the program goes on.
-    desk.close(popup);
+    desktop->close(popup);
     presses.closed_by_test();
-    expect(desk.wait_until([&] { return watch.find(popup)->gone; }, 10s), "a pop-up closed", "gone",
+    const auto gone = [&](WindowId id) {
+        for (const WindowSeen& window : desktop->windows())
+            if (window.id == id)
+                return window.gone.has_value();
+        return false;
+    };
+    expect(desktop->wait_until([&] { return gone(popup); }, 10s), "a pop-up closed", "gone",
            "still there");
     presses.press_and_settle();
     std::puts("ok: an empty pop-up closed by the user");
 
-    // Closing the main window through the window manager, with pop-ups still open, ends the
-    // program with status 0 and takes every window along.
-    desk.close(program.main_window());
-    const auto status = program.app().exit_status(response_bound);
-    expect(status == 0, "closing the main window with pop-ups open", "status 0", describe(status));
-    expect(desk.wait_until(
+    // Closing the main window through the desktop, with pop-ups still open, ends the program with
+    // status 0 and takes every window along.
+    desktop->close(desktop->main_window());
+    const auto status = desktop->app().exit_status(facts::response_bound);
+    expect(status == 0, "closing the main window with pop-ups open", "status 0",
+           xkit::describe(status));
+    expect(desktop->wait_until(
                [&] {
-                   return watch.find(program.main_window())->gone &&
-                          program.destroyed(popup_title) == program.made(popup_title);
+                   const auto now = desktop->windows();
+                   return gone(desktop->main_window()) &&
+                          std::ranges::all_of(
+                              titled(now, facts::popup_title),
+                              [](const WindowSeen& window) { return window.gone.has_value(); });
                },
                10s),
            "after the end", "every window gone", presses.tally());
-    std::puts("ok: closing the main window with pop-ups open");
+    expect_equal(desktop->app().errors(), std::string(), "standard error");
+    std::puts("ok: closing the main window with pop-ups open, nothing on standard error");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return run_test_of(argc, argv, run);
+    return xkit::run_test_of(argc, argv, run);
 }

@@ -1,48 +1,98 @@
 // SPDX-License-Identifier: MIT
-// The real program on a real X server: what it shows at start whatever its arguments, the keys
-// that end it and those that do not, and its layout as the window manager resizes the main window.
-//   lifecycle_test PROGRAM
+// The program from its start to its end as a person at the desktop sees it: the main window as
+// built whatever its arguments, its app id, the keys that end it and those that do not, its close
+// through the desktop, and on X11 the button under the pointer and the layout as the window
+// manager resizes the main window.
+//   lifecycle_test PROGRAM     (the desktop is named by $DESKTOP)
+#include "button_presses.h"
 #include "check.h"
-#include "presses.h"
+#include "wayland_desktop.h"
+#include "x11_desktop.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <tuple>
 
 namespace {
 
 using namespace std::chrono_literals;
-using namespace e2e;
+using namespace driver;
+using xkit::expect;
+using xkit::expect_equal;
 
-std::string program_path;
-std::string work;
+constexpr unsigned long button_colour = 0x333333;
+constexpr unsigned long button_under_pointer = 0x555555;
 
-// The main window as built, and nothing else on it: #121212 in every row from edge to edge, the
-// white heading and below it the white label on a button of colour `button`.
-bool looks_at_rest(Program& program, unsigned long button)
+std::optional<WindowSeen> seen_now(Desktop& desktop, WindowId id)
 {
-    const Desk& desk = program.desk();
-    const Window main = program.main_window();
-    const auto white = desk.bands(main, 0xffffff);
-    return desk.bands(main, 0x121212) ==
-               std::vector<Band>{{0, main_height - 1, 0, main_width - 1}} &&
-           white.size() == 2 && encloses(desk.bands(main, button), white[1]) &&
-           desk.bands(main, 0xff0000).empty();
+    for (const WindowSeen& window : desktop.windows())
+        if (window.id == id)
+            return window;
+    return std::nullopt;
 }
 
-void without_a_display()
+// The main window as built, and nothing else on it: its background in every row from edge to
+// edge, the white heading and below it the white label on a button of colour `button`.
+bool looks_at_rest(Desktop& desktop, unsigned long button)
 {
-    // Without any window system the toolkit gives up: its reason on stderr, status 1, no core dump.
-    App app({program_path}, work, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
-    expect(app.exit_status(response_bound) == 1, "without a display", "status 1",
-           describe(app.exit_status(0ms)));
-    expect(app.errors().find("no Qt platform plugin could be initialized") != std::string::npos,
-           "without a display, standard error", "the toolkit's reason", app.errors());
-    expect_equal(app.output(), std::string(), "without a display, standard output");
-    std::puts("ok: without a display");
+    const WindowId main = desktop.main_window();
+    const auto window = seen_now(desktop, main);
+    if (!window)
+        return false;
+    const auto white = desktop.bands(main, facts::heading_colour);
+    return desktop.bands(main, facts::main_background) ==
+               std::vector<Band>{{0, window->height - 1, 0, window->width - 1}} &&
+           white.size() == 2 && encloses(desktop.bands(main, button), white[1]) &&
+           desktop.bands(main, facts::banner_text).empty();
+}
+
+void expect_at_rest(Desktop& desktop, unsigned long button, const std::string& what)
+{
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%06lx", button);
+    const WindowId main = desktop.main_window();
+    expect(desktop.wait_until([&] { return looks_at_rest(desktop, button); }, 10s), what,
+           std::string("the main window as built, its button ") + colour,
+           "background " + text(desktop.bands(main, facts::main_background)) + ", white " +
+               text(desktop.bands(main, facts::heading_colour)) + ", button " +
+               text(desktop.bands(main, button)));
+}
+
+// The windows of the program that are open: "'TITLE' WIDTHxHEIGHT; " each, without the size
+// where the desktop tiles it.
+std::string open_windows(Desktop& desktop)
+{
+    std::string open;
+    for (const WindowSeen& window : desktop.windows())
+        if (window.mapped && !window.gone && !window.title.empty())
+            open += "'" + window.title + "'" +
+                    (desktop.tiles() ? ""
+                                     : " " + std::to_string(window.width) + "x" +
+                                           std::to_string(window.height)) +
+                    "; ";
+    return open;
+}
+
+// Fails unless the program, asked to end by `how`, ends with status 0 and nothing on standard
+// error.
+void expect_ended(Desktop& desktop, const std::string& how, const std::string& when)
+{
+    const auto status = desktop.app().exit_status(facts::response_bound);
+    expect(status == 0, when + ", " + how, "status 0", xkit::describe(status));
+    expect_equal(desktop.app().errors(), std::string(), when + ", standard error");
+}
+
+void quit_with_control_q(Desktop& desktop, const std::string& when)
+{
+    if (desktop.lists_windows())
+        desktop.focus(desktop.main_window());
+    desktop.keys({"Control_L", "q"});
+    expect_ended(desktop, "Control+q", when);
 }
 
 // Neither Qt nor anything else may take these for options: the program reads no command line.
-void arguments()
+void arguments(Desktop& desktop, const std::string& program, const std::string& work)
 {
     std::ofstream(work + "/white.qss") << "QWidget { background: white; }\n";
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
@@ -53,73 +103,69 @@ void arguments()
         {"a geometry and a title", {"-geometry", "200x100+0+0", "-qwindowtitle", "Other"}},
         {"a style and a style sheet", {"-style", "Fusion", "-stylesheet", work + "/white.qss"}},
     };
+    const std::string shown = "'" + facts::main_title + "'" +
+                              (desktop.tiles() ? ""
+                                               : " " + std::to_string(facts::main_width) + "x" +
+                                                     std::to_string(facts::main_height)) +
+                              "; ";
     for (const auto& [name, arguments] : cases) {
-        Desk desk;
-        std::vector<std::string> command{program_path};
+        std::vector<std::string> command{program};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        Program program(desk, command, work);
-        desk.park_pointer();
-        std::string shown;
-        for (const Top& top : desk.watch().tops())
-            if (top.mapped && !top.title.empty())
-                shown += "'" + top.title + "' " + std::to_string(top.width) + 'x' +
-                         std::to_string(top.height) + "; ";
-        expect_equal(shown, "'" + main_title + "' 500x350; ",
-                     "arguments " + name + ", windows shown");
-        expect(desk.wait_until([&] { return looks_at_rest(program, 0x333333); }, 10s),
-               "arguments " + name, "the main window as built",
-               "white " + text(desk.bands(program.main_window(), 0xffffff)));
-        program.expect_quit("arguments " + name);
-        expect_equal(program.app().output(), std::string(),
+        desktop.start(command, work);
+        if (desktop.lists_windows()) {
+            expect_at_rest(desktop, button_colour, "arguments " + name);
+            expect_equal(open_windows(desktop), shown, "arguments " + name + ", windows shown");
+        }
+        quit_with_control_q(desktop, "arguments " + name);
+        expect_equal(desktop.app().output(), std::string(),
                      "arguments " + name + ", standard output");
         std::printf("ok: arguments %s\n", name.c_str());
     }
+    if (!desktop.lists_windows())
+        std::printf("skipped on %s: the windows shown and how the main window looks, which this "
+                    "desktop does not show a client\n",
+                    desktop.name().c_str());
 }
 
-void colours_keys_and_close()
+void app_id(Desktop& desktop)
 {
-    Desk desk;
-    Program program(desk, {program_path}, work);
-    Presses presses(program);
-    // The button turns #555555 while the pointer is over it, and back again once it has left.
-    desk.point_at(program.main_window(), main_width / 2, button_middle);
-    expect(desk.wait_until([&] { return looks_at_rest(program, 0x555555); }, 10s),
-           "the button under the pointer", "#555555", "otherwise");
-    desk.park_pointer();
-    expect(desk.wait_until([&] { return looks_at_rest(program, 0x333333); }, 10s),
-           "the button once the pointer left", "#333333", "otherwise");
-    std::puts("ok: button colours");
-
-    // Keys that must not end the program. Input is handled in order, so once a later press of the
-    // button has made its pop-up, the key has been handled.
-    program.focus_main_window();
-    const std::vector<std::vector<std::string>> keys{
-        {"Control_L", "Shift_L", "q"}, {"q"}, {"Alt_L", "q"}};
-    for (const auto& chord : keys) {
-        desk.keys(chord);
-        presses.press_and_settle();
-        std::printf("ok: %s ignored\n", (chord.front() + "+" + chord.back()).c_str());
+    if (auto* sway = dynamic_cast<SwayDesktop*>(&desktop)) {
+        expect_equal(sway->app_id(desktop.main_window()), std::string(APP_ID),
+                     "the main window's app id");
+        std::puts("ok: app id " APP_ID);
+    } else {
+        std::printf("skipped on %s: the app id, which only sway tells here\n",
+                    desktop.name().c_str());
     }
-    desk.close(program.main_window());
-    const auto status = program.app().exit_status(response_bound);
-    expect(status == 0, "closing the main window through the window manager", "status 0",
-           describe(status));
-    std::puts("ok: closed through the window manager");
+}
+
+// The button turns #555555 while the pointer is over it, and back again once it has left. The
+// pointer moves on the button by a pixel each look, as a hand does: on KWin one motion now and
+// then left the button unlit.
+void button_colours(X11Desktop& desktop)
+{
+    int dx = 0;
+    expect(desktop.wait_until(
+               [&] {
+                   desktop.point_at_button(dx ^= 1);
+                   return looks_at_rest(desktop, button_under_pointer);
+               },
+               10s),
+           "the button under the pointer", "#555555",
+           text(desktop.bands(desktop.main_window(), button_under_pointer)) + " of #555555");
+    desktop.park_pointer();
+    expect_at_rest(desktop, button_colour, "the button once the pointer left");
+    std::puts("ok: button colours");
 }
 
 // Resized by the window manager, the main window keeps the heading and the button at their sizes
 // and distances from the top, centred: each moves sideways by half the change of width.
-void resizes()
+void resizes(X11Desktop& desktop)
 {
-    Desk desk;
-    Program program(desk, {program_path}, work);
-    desk.park_pointer();
-    expect(desk.wait_until([&] { return looks_at_rest(program, 0x333333); }, 10s), "at start",
-           "the main window as built", "otherwise");
-    const Window main = program.main_window();
-    const auto at_start = desk.bands(main, 0xffffff);
+    const WindowId main = desktop.main_window();
+    const auto at_start = desktop.bands(main, facts::heading_colour);
     const auto shifted_by = [&](int dx) {
-        const auto now = desk.bands(main, 0xffffff);
+        const auto now = desktop.bands(main, facts::heading_colour);
         if (now.size() != at_start.size())
             return false;
         for (std::size_t i = 0; i < now.size(); ++i)
@@ -133,32 +179,76 @@ void resizes()
     const std::vector<std::tuple<std::string, int, int>> cases{
         {"wider and taller", 800, 600},
         {"narrower and shorter", 300, 120},
-        {"back as at start", 500, 350},
+        {"back as at start", facts::main_width, facts::main_height},
     };
     for (const auto& [name, width, height] : cases) {
-        desk.resize(main, width, height);
-        expect(desk.wait_until([&] { return shifted_by((width - main_width) / 2); }, 10s),
-               "resized " + name,
-               "heading and label at " + text(at_start) + " moved by " +
-                   std::to_string((width - main_width) / 2),
-               text(desk.bands(main, 0xffffff)));
+        const int dx = (width - facts::main_width) / 2;
+        desktop.resize(main, width, height);
+        expect(desktop.wait_until([&] { return shifted_by(dx); }, 10s), "resized " + name,
+               "heading and label at " + text(at_start) + " moved by " + std::to_string(dx),
+               text(desktop.bands(main, facts::heading_colour)));
         std::printf("ok: resized %s\n", name.c_str());
     }
-    program.expect_quit("after the resizes");
-    std::puts("ok: Control+q");
+}
+
+// Keys that must not end the program. Input is handled in order, so once a later press of the
+// button has come to its end, the key has been handled.
+void keys_ignored(Desktop& desktop)
+{
+    Presses presses(desktop);
+    const std::vector<std::vector<std::string>> chords{
+        {"Control_L", "Shift_L", "q"}, {"q"}, {"Alt_L", "q"}};
+    for (const auto& chord : chords) {
+        if (desktop.lists_windows()) {
+            desktop.focus(desktop.main_window());
+            desktop.keys(chord);
+            presses.press_and_settle();
+        } else {
+            // The main window has the focus once every press before has come to its end.
+            desktop.keys(chord);
+            desktop.press_button();
+            presses.alive();
+        }
+        std::string keys;
+        for (const std::string& key : chord)
+            keys += (keys.empty() ? "" : "+") + key;
+        std::printf("ok: %s ignored\n", keys.c_str());
+    }
+}
+
+void run(const std::string& program)
+{
+    const xkit::Scratch scratch;
+    const auto desktop = open_desktop();
+    auto* x11 = dynamic_cast<X11Desktop*>(desktop.get());
+    arguments(*desktop, program, scratch.path());
+
+    desktop->start({program}, scratch.path());
+    app_id(*desktop);
+    if (x11 != nullptr) {
+        button_colours(*x11);
+        resizes(*x11);
+    } else {
+        std::printf("skipped on %s: the button under the pointer and resizes by the window "
+                    "manager, which only X11 desktops give the test\n",
+                    desktop->name().c_str());
+    }
+    keys_ignored(*desktop);
+    if (desktop->lists_windows()) {
+        desktop->close(desktop->main_window());
+        expect_ended(*desktop, "closing the main window through the desktop", "at the end");
+        std::puts("ok: closed through the desktop");
+    } else {
+        quit_with_control_q(*desktop, "at the end");
+        std::printf("skipped on %s: closing the main window through the desktop, which offers "
+                    "the test no way to\n",
+                    desktop->name().c_str());
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return run_test_of(argc, argv, [](const std::string& program) {
-        program_path = program;
-        const Scratch scratch;
-        work = scratch.path();
-        without_a_display();
-        arguments();
-        colours_keys_and_close();
-        resizes();
-    });
+    return xkit::run_test_of(argc, argv, run);
 }

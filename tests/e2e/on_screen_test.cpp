@@ -143,7 +143,7 @@ void run(const std::string& program)
 {
     const xkit::Scratch scratch;
     const auto desktop = open_desktop();
-    desktop->start(program, scratch.path());
+    desktop->start({program}, scratch.path());
     if (!desktop->lists_windows()) {
         run_without_windows(*desktop);
         return;

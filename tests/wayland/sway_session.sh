@@ -141,11 +141,6 @@ tree_windows() {
         [.id, .name, "\(.window_rect.width)x\(.window_rect.height)", .focused] | @tsv'
 }
 
-# focused_title: the title of the window that has the keyboard focus.
-focused_title() {
-    swaymsg -t get_tree | jq -r '.. | objects | select(.focused? == true) | .name'
-}
-
 # type_keys WTYPE ARGUMENTS...: keys through the virtual-keyboard protocol, to the focused window.
 type_keys() {
     wtype "$@"
@@ -186,24 +181,6 @@ wait_for_exit() {
         sleep 0.05
     done
     cat "$session_tmp/app_status"
-}
-
-# colours_of_window ID: "count #RRGGBB" for each colour of the window as the screen shows it.
-colours_of_window() {
-    local rect
-    rect=$(swaymsg -t get_tree | jq -r --argjson id "$1" '.. | objects | select(.id? == $id) |
-        "\(.rect.x + .window_rect.x),\(.rect.y + .window_rect.y) " +
-        "\(.window_rect.width)x\(.window_rect.height)"')
-    grim -t ppm -g "$rect" "$session_tmp/shot.ppm"
-    convert "$session_tmp/shot.ppm" -format %c histogram:info:- |
-        sed -n 's/^ *\([0-9]*\):.* \(#[0-9A-F]\{6\}\) .*/\1 \2/p'
-}
-
-# shows COLOUR [LEAST]: whether the main window holds at least LEAST (default 1) pixels of COLOUR.
-shows() {
-    colours_of_window "$main_window" |
-        awk -v colour="$1" -v least="${2:-1}" '$2 == colour && $1 >= least { found = 1 }
-            END { exit !found }'
 }
 
 # settled: every alarm window has come and gone and every password pop-up has closed itself.
