@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/sync.h>
 
 #include <algorithm>
 #include <bit>
@@ -26,6 +27,9 @@ namespace {
 // A compositor may keep a window on screen after it is unmapped or destroyed, fading it out;
 // looks after this long no longer count for it, whatever the screen shows there.
 constexpr Time linger_ms = 1000;
+
+// Above the default client priority of 0.
+constexpr int look_priority = 1;
 
 // The connections of recorders. Their errors come from asking about windows already destroyed,
 // which only means gone; errors on other connections go to the handler installed before.
@@ -119,6 +123,13 @@ ScreenRecorder::ScreenRecorder(std::map<std::string, ScreenTests> tests)
         throw std::runtime_error("the X server has no DAMAGE extension");
     }
     ignore_errors_on(display_);
+    // A look asked for right after a change must be answered before the program's next
+    // requests, which may take the window away again: the server serves this client first.
+    int sync_event_base = 0;
+    int sync_error_base = 0;
+    if (XSyncQueryExtension(display_, &sync_event_base, &sync_error_base) &&
+        XSyncInitialize(display_, &major, &minor))
+        XSyncSetPriority(display_, None, look_priority);
     root_ = DefaultRootWindow(display_);
     screen_ = {0, 0, DisplayWidth(display_, DefaultScreen(display_)),
                DisplayHeight(display_, DefaultScreen(display_))};
@@ -298,6 +309,7 @@ void ScreenRecorder::list_if_tested(Tracked& window)
         window.before_area = on_screen(window.area);
         window.before = capture(window.before_area);
     }
+    forget_before_if_on_twin(window);
     // What the screen shows of an earlier window no longer mapped, where this one now is, can be
     // this one: such a window is followed no further.
     for (Tracked* earlier : following_)
@@ -363,6 +375,19 @@ void ScreenRecorder::remember_before(Tracked& window)
         return;
     window.before_area = area;
     window.before = std::move(image);
+    forget_before_if_on_twin(window);
+}
+
+void ScreenRecorder::forget_before_if_on_twin(Tracked& window)
+{
+    // Over an earlier window just like it, still on the screen or only just taken away, the
+    // window shows what the area showed before it came: a look that its own drawing sets off is
+    // all there is to tell it is there. A desktop that fades windows in shows the new one over
+    // the old as a change, which the earlier image tells.
+    if (animated_ || !lies_on_twin(window))
+        return;
+    window.before = {};
+    window.before_area = {};
 }
 
 void ScreenRecorder::look_at_changes()
@@ -409,12 +434,6 @@ void ScreenRecorder::look(Tracked& window, Time time)
 
     const ScreenTests& tests = tests_.at(window.record.title);
     Image before = window.before_area == area ? window.before : Image{};
-    // Mapped exactly over an earlier window just like it, still on the screen, the window shows
-    // what the area showed before it came: a look that the window's own drawing set off, after it
-    // was mapped, is all there is to tell it is there. A desktop that fades windows in shows the
-    // new one over the old as a change, which the earlier image tells.
-    if (!animated_ && lies_on_twin(window, area))
-        before = {};
     const bool uncovered = cover_later_windows(window, area, now, before);
     if (!uncovered && animated_) {
         // Later windows fading in over all of it: what shows of it can no longer be told apart.
@@ -466,11 +485,11 @@ bool ScreenRecorder::cover_later_windows(const Tracked& window, const Area& area
     return std::ranges::any_of(now.pixels, [](unsigned long pixel) { return pixel != covered; });
 }
 
-bool ScreenRecorder::lies_on_twin(const Tracked& window, const Area& area) const
+bool ScreenRecorder::lies_on_twin(const Tracked& window) const
 {
-    const auto self = std::ranges::find(following_, &window);
-    return std::any_of(following_.begin(), self, [&](const Tracked* earlier) {
-        return !earlier->done && !earlier->ended && earlier->record.title == window.record.title &&
+    const Area area = on_screen(window.area);
+    return std::ranges::any_of(following_, [&](const Tracked* earlier) {
+        return !earlier->done && earlier->record.title == window.record.title &&
                on_screen(earlier->area) == area;
     });
 }

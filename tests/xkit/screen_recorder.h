@@ -120,9 +120,13 @@ private:
     void remember_before(Tracked& window);
     void look_at_changes();
     void look(Tracked& window, Time time);
+    // Forgets `before` where it may show a window just like this one.
+    void forget_before_if_on_twin(Tracked& window);
+    // Whether a followed window of the same title lies exactly where `window`, not yet followed,
+    // now is.
+    bool lies_on_twin(const Tracked& window) const;
     // Puts `covered` where later windows lie over `window`, on an animating desktop those seen
     // visible; false if nothing of it is left.
-    bool lies_on_twin(const Tracked& window, const Area& area) const;
     bool cover_later_windows(const Tracked& window, const Area& area, Image& now,
                              Image& before) const;
     void stop_following(Tracked& window);
