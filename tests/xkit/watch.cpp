@@ -64,7 +64,10 @@ Watch::Watch() : control_(XOpenDisplay(nullptr)), data_(XOpenDisplay(nullptr))
     ranges[1]->core_requests = {destroy_window, map_window};
     ranges[2]->core_requests = {change_property, change_property};
     XRecordClientSpec clients = XRecordAllClients;
-    context_ = XRecordCreateContext(control_, XRecordFromServerTime, &clients, 1, ranges, 3);
+    // Each request stamped as it is recorded: without its own stamp a request bears the time of
+    // the first one recorded with it, which a busy server may have read milliseconds before.
+    context_ = XRecordCreateContext(control_, XRecordFromServerTime | XRecordFromClientTime,
+                                    &clients, 1, ranges, 3);
     for (XRecordRange* range : ranges)
         XFree(range);
     // Events are recorded as they are delivered: asked for on the root window, every top-level
