@@ -209,12 +209,22 @@ private:
 // the DAMAGE extension reports every change of its pixels, whoever made it. A frame that was on its
 // way when the window was drawn may cover the window's place without the window, or with part of
 // it; so once a first frame has covered it, the window is drawn again. A compositor still owing
-// the window's first drawing then draws another frame over it: all of it, or only what it takes
-// for changed (KWin redraws a password's frame around its label). One that has nothing new to
-// show may draw none, and after a few frames' time the first frame is taken for the one that
-// showed it. The place is read at every look: a window manager may move a window after mapping it.
+// the window's first drawing then draws another frame over most of it (KWin redraws a password's
+// frame around its label); a redraw of a neighbour that only touches the window does not count.
+// One that has nothing new to show may draw none, and after a few frames' time the first frame is
+// taken for the one that showed it. The place is read at every look: a window manager may move a
+// window after mapping it.
 // Three frames at 60 Hz: time for a compositor to draw what it still owes.
 constexpr std::chrono::milliseconds quiet_frames{50};
+
+// Whether `part` covers at least three quarters of `whole`.
+bool most_of(const QRegion& part, const QRect& whole)
+{
+    long long area = 0;
+    for (const QRect& rect : part)
+        area += static_cast<long long>(rect.width()) * rect.height();
+    return area * 4 >= static_cast<long long>(whole.width()) * whole.height() * 3;
+}
 
 class CompositedFrames final : public QAbstractNativeEventFilter {
 public:
@@ -246,10 +256,11 @@ public:
         if (!window_)
             return true;
         const qreal scale = window_->devicePixelRatio();
-        const QRect place(window_->geometry().topLeft() * scale, window_->size() * scale);
+        const QRect place =
+            QRect(window_->geometry().topLeft() * scale, window_->size() * scale) & screen_;
         if (drawn_again_)
-            return changed_.intersects(place & screen_) || !nothing_new_.isActive();
-        if (!QRegion(place & screen_).subtracted(changed_).isEmpty())
+            return most_of(changed_ & place, place) || !nothing_new_.isActive();
+        if (!QRegion(place).subtracted(changed_).isEmpty())
             return false;
         drawn_again_ = true;
         window_->repaint();
