@@ -1,19 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The measured process: started and ended by the bench, its costs read from /proc.
+// The costs of a measured process, read from /proc.
 #pragma once
 
 #include <string>
 #include <sys/types.h>
-#include <vector>
 
 namespace bench {
-
-// Starts `program` without arguments, its standard output and error on /dev/null, in the bench's
-// environment with `environment` (NAME=value entries) set over it.
-pid_t launch(const std::string& program, const std::vector<std::string>& environment = {});
-
-// Ends a process started by launch() and waits for it.
-void end(pid_t pid);
 
 // The number on the "NAME:" line of /proc/PID/status (see xkit::status_field) of a process that
 // must still run.

@@ -23,9 +23,9 @@ void idle_figures(const std::string& program, int instances, std::chrono::second
     std::vector<long> nanoseconds;
     std::vector<long> switches;
     for (const Started& app : apps) {
-        ticks.push_back(cpu_ticks(app.pid));
-        nanoseconds.push_back(cpu_nanoseconds(app.pid));
-        switches.push_back(context_switches(app.pid));
+        ticks.push_back(cpu_ticks(app.process->pid()));
+        nanoseconds.push_back(cpu_nanoseconds(app.process->pid()));
+        switches.push_back(context_switches(app.process->pid()));
     }
 
     desk.pause(span);
@@ -35,25 +35,24 @@ void idle_figures(const std::string& program, int instances, std::chrono::second
     std::vector<double> wake_ups;
     std::vector<double> peaks;
     for (std::size_t i = 0; i < apps.size(); ++i) {
-        tick_counts.push_back(double(cpu_ticks(apps[i].pid) - ticks[i]));
-        cpu_times.push_back(double(cpu_nanoseconds(apps[i].pid) - nanoseconds[i]) / 1000);
-        wake_ups.push_back(double(context_switches(apps[i].pid) - switches[i]));
-        peaks.push_back(double(status_value(apps[i].pid, "VmHWM")) / 1024);
+        const pid_t pid = apps[i].process->pid();
+        tick_counts.push_back(double(cpu_ticks(pid) - ticks[i]));
+        cpu_times.push_back(double(cpu_nanoseconds(pid) - nanoseconds[i]) / 1000);
+        wake_ups.push_back(double(context_switches(pid) - switches[i]));
+        peaks.push_back(double(status_value(pid, "VmHWM")) / 1024);
     }
     // Only once every reading is in: the end of one program is an event the others may see.
-    for (const Started& app : apps)
-        end(app.pid);
+    apps.clear();
 
-    const Summary cpu = summarise(tick_counts);
-    const Summary peak = summarise(peaks);
     const std::string seconds = std::to_string(span.count()) + " s";
-    print_row("Peak memory (VmHWM) at idle, " + seconds + " after start", peak, "MiB", 1,
-              "< 30 MiB in every run", peak.max < 30);
-    print_row("Idle: CPU time (user + system) over " + seconds, cpu, "ticks", 0,
-              "0 ticks in every run", cpu.max == 0);
-    print_row("Idle: CPU time on the clock (schedstat) over " + seconds, summarise(cpu_times), "µs",
-              0);
-    print_row("Idle: wake-ups (context switches) over " + seconds, summarise(wake_ups), "", 0);
+    const std::string peak = "Peak memory (VmHWM) at idle, " + seconds + " after start";
+    print_samples(peak, "MiB", 1, peaks);
+    print_goal(peak, "< 30 MiB in every run", "most < 30");
+    const std::string cpu = "Idle: CPU time (user + system) over " + seconds;
+    print_samples(cpu, "ticks", 0, tick_counts);
+    print_goal(cpu, "0 ticks in every run", "most == 0");
+    print_samples("Idle: CPU time on the clock (schedstat) over " + seconds, "µs", 0, cpu_times);
+    print_samples("Idle: wake-ups (context switches) over " + seconds, "", 0, wake_ups);
 }
 
 } // namespace bench

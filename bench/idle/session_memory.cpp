@@ -20,13 +20,12 @@ void session_memory_figures(const std::string& program, const SessionBuses& buse
             const Started app = start(desk, program, sessions[i].environment);
             // The heading shows before the first frame is done; the rest of start-up is short.
             desk.pause(std::chrono::seconds(1));
-            peaks[i].push_back(double(status_value(app.pid, "VmHWM")) / 1024);
-            end(app.pid);
+            peaks[i].push_back(double(status_value(app.process->pid(), "VmHWM")) / 1024);
         }
     }
     for (std::size_t i = 0; i < sessions.size(); ++i)
-        print_row("Peak memory (VmHWM) at idle, 1 s after start, " + sessions[i].name,
-                  summarise(peaks[i]), "MiB", 1);
+        print_samples("Peak memory (VmHWM) at idle, 1 s after start, " + sessions[i].name, "MiB", 1,
+                      peaks[i]);
 }
 
 } // namespace bench

@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Start-up and overload figures on Wayland, as rows of the benchmark table: the program inside a
-# private headless sway, timed by sway's window events. A window counts as mapped when sway maps
-# it, which it does on the window's first committed frame. Run through tests/wayland/as_tester.sh
-# with PROGRAM, QT_FLOOR (the Qt floor client), SWAY_SESSION (tests/wayland/sway_session.sh), RUNS
-# and OVERLOADS.
+# Start-up and overload figures on Wayland, as raw figures (see bench/table/table.h): the program
+# inside a private headless sway, timed by sway's window events. A window counts as mapped when
+# sway maps it, which it does on the window's first committed frame. Run through
+# tests/wayland/as_tester.sh with PROGRAM, QT_FLOOR (the Qt floor client), SWAY_SESSION
+# (tests/wayland/sway_session.sh), RUNS and OVERLOADS.
 source "$SWAY_SESSION"
 
-# row FIGURE UNIT: a table row of the samples on standard input, one a line.
-row() {
-    sort -g | awk -v figure="$1" -v unit="$2" '{ v[NR] = $1 } END {
-        printf "| %s | %.1f %s | %.1f – %.1f %s | %d |  |  |\n", figure,
-            (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2, unit, v[1], v[NR], unit, NR }'
+# samples FIGURE: the milliseconds on standard input, one a line, as the samples of FIGURE.
+samples() {
+    printf 'sample\t%s\tms\t1\t' "$1"
+    paste -s -d '\t'
 }
 
 # event_time N CHANGE TITLE: when the log saw the program's Nth window of TITLE get CHANGE.
@@ -53,8 +52,8 @@ for _ in $(seq "$RUNS"); do
     launch program "$PROGRAM"
     launch floor "$QT_FLOOR"
 done
-row "Program start-up on Wayland (sway): launch to main window mapped" ms <"$session_tmp/program"
-row "Qt floor client start-up on Wayland (sway): launch to main window mapped" ms \
+samples "Program start-up on Wayland (sway): launch to main window mapped" <"$session_tmp/program"
+samples "Qt floor client start-up on Wayland (sway): launch to main window mapped" \
     <"$session_tmp/floor"
 
 # Space typed on the focused button until OVERLOADS overloads; the press is stamped as wtype is
@@ -76,10 +75,10 @@ while [ "$overloads" -lt "$OVERLOADS" ]; do
         since "$start" "$(event_time $((shown + 1)) title "Your Password")" >>"$session_tmp/pop-up"
     fi
 done
-row "Press (Space by wtype) to \"Your Password\" pop-up mapped, on Wayland (sway)" ms \
+samples "Press (Space by wtype) to \"Your Password\" pop-up mapped, on Wayland (sway)" \
     <"$session_tmp/pop-up"
-row "Overload on Wayland (sway): press (Space by wtype) to 30th alarm window mapped" ms \
+samples "Overload on Wayland (sway): press (Space by wtype) to 30th alarm window mapped" \
     <"$session_tmp/mapped"
-row "Overload on Wayland (sway): press (Space by wtype) to last alarm window gone" ms \
+samples "Overload on Wayland (sway): press (Space by wtype) to last alarm window gone" \
     <"$session_tmp/gone"
 quit_with_control_q >/dev/null

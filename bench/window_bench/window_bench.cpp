@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Measures the program from beside it, as a separate X client on the same server; prints rows of
-// a Markdown table. Expects a 24-bit screen of its own.
+// Measures the program from beside it, as a separate X client on the same server, and prints its
+// raw figures; turns raw figures into the rows of the Markdown table. Expects a 24-bit screen of
+// its own.
 #include "figures.h"
+#include "table.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,20 +13,33 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// Window changes carry the server's times, but the heading is seen drawn when the bench looks: it
+// must run the moment it can, ahead of the program and whatever else keeps the machine busy. The
+// programs it starts run as usual.
+void run_first()
+{
+    const sched_param first_in_line{1};
+    if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &first_in_line) != 0)
+        std::cerr << "window-bench: no real-time priority (" << std::strerror(errno)
+                  << "), event times may lag on a busy machine\n";
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto is = [&](const char* figure, std::size_t count = 4) {
         return arguments.size() == count && arguments[0] == figure;
     };
-    // Window changes carry the server's times, but the heading is seen drawn when the bench looks:
-    // it must run the moment it can, ahead of the program and whatever else keeps the machine
-    // busy. The program runs as usual.
-    const sched_param first_in_line{1};
-    if (sched_setscheduler(0, SCHED_FIFO, &first_in_line) != 0)
-        std::cerr << "window-bench: no real-time priority (" << std::strerror(errno)
-                  << "), event times may lag on a busy machine\n";
     try {
+        if (is("table", 1)) {
+            bench::print_table(std::cin);
+            return 0;
+        }
+        run_first();
         if (is("start-up", 8))
             bench::start_up_figures({arguments[1], arguments[2], arguments[3], arguments[4]},
                                     {arguments[5], arguments[6]}, std::stoi(arguments[7]));
@@ -50,7 +65,8 @@ int main(int argc, char** argv)
                          "       window-bench overloads PROGRAM OVERLOADS SETTING\n"
                          "       window-bench overload-floor PROGRAM FLOOR OVERLOADS SETTING "
                          "GOAL\n"
-                         "       window-bench idle PROGRAM INSTANCES SECONDS\n";
+                         "       window-bench idle PROGRAM INSTANCES SECONDS\n"
+                         "       window-bench table < RAW_FIGURES\n";
             return 2;
         }
     } catch (const std::exception& error) {

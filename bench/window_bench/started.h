@@ -2,10 +2,11 @@
 // A program started by the bench, up to the moment its main window shows its heading.
 #pragma once
 
+#include "app.h"
 #include "desk.h"
 
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace bench {
@@ -13,7 +14,8 @@ namespace bench {
 using xkit::Desk;
 
 struct Started {
-    pid_t pid;
+    // Ended when this goes.
+    std::unique_ptr<xkit::App> process;
     Window main_window;
     // From the launch, in milliseconds: to the main window mapped on the X server's clock, which
     // counts whole milliseconds; to the heading's pixels on the screen on the bench's own clock,

@@ -120,22 +120,20 @@ bool press(Desk& desk, Samples& samples, const xkit::ScreenRecorder* screen = nu
 
 Started start_for_presses(Desk& desk, const std::string& program)
 {
-    const Started app = start(desk, program);
+    Started app = start(desk, program);
     desk.point_at(app.main_window, xkit::main_width / 2, xkit::button_middle);
     desk.pause(settle);
     return app;
 }
 
-void print_overload_rows(const Samples& samples, const std::string& setting, bool with_goal)
+void print_overloads(const Samples& samples, const std::string& setting, bool with_goal)
 {
-    const Summary mapped = summarise(samples.to_last_alarm_mapped);
+    const std::string mapped = "Overload " + setting + ": press to 30th alarm window mapped";
+    print_samples(mapped, "ms", 1, samples.to_last_alarm_mapped);
     if (with_goal)
-        print_row("Overload " + setting + ": press to 30th alarm window mapped", mapped, "ms", 1,
-                  "≤ 150 ms (median)", mapped.median <= 150);
-    else
-        print_row("Overload " + setting + ": press to 30th alarm window mapped", mapped, "ms", 1);
-    print_row("Overload " + setting + ": press to last alarm window gone",
-              summarise(samples.to_last_alarm_gone), "ms", 1);
+        print_goal(mapped, "≤ 150 ms (median)", "median <= 150");
+    print_samples("Overload " + setting + ": press to last alarm window gone", "ms", 1,
+                  samples.to_last_alarm_gone);
 }
 
 } // namespace
@@ -150,36 +148,36 @@ void press_figures(const std::string& program, int runs, int presses)
     std::vector<double> kept;
     for (int run = 0; run < runs; ++run) {
         const Started app = start_for_presses(desk, program);
-        const long peak_before = status_value(app.pid, "VmHWM");
-        const long resident_before = status_value(app.pid, "VmRSS");
+        const pid_t pid = app.process->pid();
+        const long peak_before = status_value(pid, "VmHWM");
+        const long resident_before = status_value(pid, "VmRSS");
         for (int i = 0; i < presses; ++i)
             press(desk, samples);
         desk.pause(settle);
-        const long peak_after = status_value(app.pid, "VmHWM");
-        const long resident_after = status_value(app.pid, "VmRSS");
-        end(app.pid);
+        const long peak_after = status_value(pid, "VmHWM");
+        const long resident_after = status_value(pid, "VmRSS");
         idle_peak.push_back(double(peak_before) / 1024);
         pressed_peak.push_back(double(peak_after) / 1024);
         growth.push_back(double(peak_after - peak_before) / 1024);
         kept.push_back(double(resident_after - resident_before) / 1024);
     }
 
-    const Summary back = summarise(kept);
-    const Summary password = summarise(samples.password_life);
-    const Summary alarm = summarise(samples.alarm_life);
     const std::string after = "after " + std::to_string(presses) + " presses";
-    print_row("Peak memory (VmHWM) before the presses", summarise(idle_peak), "MiB", 1);
-    print_row("Peak memory (VmHWM) " + after, summarise(pressed_peak), "MiB", 1);
-    print_row("Peak memory growth " + after, summarise(growth), "MiB", 2);
-    print_row("Resident memory (VmRSS) growth " + after + ", windows closed", back, "MiB", 2,
-              "< 1.5 MiB in every run", back.max < 1.5);
-    print_row("Press to \"Your Password\" pop-up mapped", summarise(samples.latency), "ms", 1);
-    print_row("Password pop-up lifetime, mapped to gone (10 ms asked)", password, "ms", 1,
-              "median 10–20 ms", password.median >= 10 && password.median <= 20);
-    print_row("Alarm window lifetime, mapped to gone (250 ms asked)", alarm, "ms", 1,
-              "median 250–265 ms, none under 250 ms",
-              alarm.median >= 250 && alarm.median <= 265 && alarm.min >= 250);
-    print_overload_rows(samples, "on plain Xvfb", true);
+    print_samples("Peak memory (VmHWM) before the presses", "MiB", 1, idle_peak);
+    print_samples("Peak memory (VmHWM) " + after, "MiB", 1, pressed_peak);
+    print_samples("Peak memory growth " + after, "MiB", 2, growth);
+    const std::string back = "Resident memory (VmRSS) growth " + after + ", windows closed";
+    print_samples(back, "MiB", 2, kept);
+    print_goal(back, "< 1.5 MiB in every run", "most < 1.5");
+    print_samples("Press to \"Your Password\" pop-up mapped", "ms", 1, samples.latency);
+    const std::string password = "Password pop-up lifetime, mapped to gone (10 ms asked)";
+    print_samples(password, "ms", 1, samples.password_life);
+    print_goal(password, "median 10–20 ms", "median >= 10 median <= 20");
+    const std::string alarm = "Alarm window lifetime, mapped to gone (250 ms asked)";
+    print_samples(alarm, "ms", 1, samples.alarm_life);
+    print_goal(alarm, "median 250–265 ms, none under 250 ms",
+               "median >= 250 median <= 265 least >= 250");
+    print_overloads(samples, "on plain Xvfb", true);
 }
 
 void overload_figures(const std::string& program, int overloads, const std::string& setting)
@@ -189,8 +187,7 @@ void overload_figures(const std::string& program, int overloads, const std::stri
     const Started app = start_for_presses(desk, program);
     for (int staged = 0; staged < overloads;)
         staged += press(desk, samples);
-    end(app.pid);
-    print_overload_rows(samples, setting, false);
+    print_overloads(samples, setting, false);
 }
 
 void overload_floor_figures(const std::string& program, const std::string& floor, int overloads,
@@ -205,33 +202,32 @@ void overload_floor_figures(const std::string& program, const std::string& floor
     // left out of its figures.
     constexpr int rounds = 2;
     for (int round = 0; round < rounds; ++round) {
-        const Started app = start_for_presses(desk, program);
-        for (int staged = 0; staged < overloads / rounds;)
-            staged += press(desk, of_program, &screen);
-        end(app.pid);
+        {
+            const Started app = start_for_presses(desk, program);
+            for (int staged = 0; staged < overloads / rounds;)
+                staged += press(desk, of_program, &screen);
+        }
         const Started bare = start_for_presses(desk, floor);
         Samples cold;
         press(desk, cold, &screen);
         for (int staged = 0; staged < overloads / rounds; ++staged)
             press(desk, of_floor, &screen);
-        end(bare.pid);
     }
     const std::string overload =
         "Overload " + setting + ", beside the floor: press to 30th alarm window ";
-    const Summary mapped = summarise(of_program.to_last_alarm_mapped);
-    const Summary floor_mapped = summarise(of_floor.to_last_alarm_mapped);
-    print_row(overload + "mapped", mapped, "ms", 1);
+    print_samples(overload + "mapped", "ms", 1, of_program.to_last_alarm_mapped);
     if (!of_program.to_last_alarm_drawn.empty())
-        print_row(overload + "drawn", summarise(of_program.to_last_alarm_drawn), "ms", 1);
-    print_row(overload + "mapped, Xlib floor (warm)", floor_mapped, "ms", 1);
+        print_samples(overload + "drawn", "ms", 1, of_program.to_last_alarm_drawn);
+    print_samples(overload + "mapped, Xlib floor (warm)", "ms", 1, of_floor.to_last_alarm_mapped);
     if (!of_floor.to_last_alarm_drawn.empty())
-        print_row(overload + "drawn, Xlib floor (warm)", summarise(of_floor.to_last_alarm_drawn),
-                  "ms", 1);
-    const double ratio = mapped.median / floor_mapped.median;
+        print_samples(overload + "drawn, Xlib floor (warm)", "ms", 1, of_floor.to_last_alarm_drawn);
+    const std::string ratio = overload + "mapped, program ÷ floor (medians)";
+    print_ratio(ratio, overload + "mapped", overload + "mapped, Xlib floor (warm)");
     std::ostringstream wanted;
     wanted << "≤ " << goal << "× the floor";
-    print_ratio_row(overload + "mapped, program ÷ floor (medians)", ratio, wanted.str(),
-                    ratio <= goal);
+    std::ostringstream test;
+    test << "median <= " << goal;
+    print_goal(ratio, wanted.str(), test.str());
 }
 
 } // namespace bench

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "started.h"
 
-#include "process.h"
 #include "program.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <ranges>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace bench {
 
@@ -26,6 +29,43 @@ constexpr int heading_height = 30;
 constexpr unsigned long white = 0xffffff;
 constexpr unsigned long main_background = 0x121212;
 
+// Sets NAME=value entries over the bench's environment, which a program started meanwhile
+// inherits, and puts back what was there when it goes.
+class EnvironmentChange {
+public:
+    explicit EnvironmentChange(const std::vector<std::string>& entries)
+    {
+        for (const std::string& entry : entries) {
+            const std::size_t equals = entry.find('=');
+            const std::string name = entry.substr(0, equals);
+            const char* before = std::getenv(name.c_str());
+            saved_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+            setenv(name.c_str(), entry.c_str() + equals + 1, 1);
+        }
+    }
+    ~EnvironmentChange()
+    {
+        for (const auto& [name, value] : std::views::reverse(saved_)) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+    EnvironmentChange(const EnvironmentChange&) = delete;
+    EnvironmentChange& operator=(const EnvironmentChange&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Where the started programs' output goes; the bench reads none of it.
+const std::string& output_directory()
+{
+    static const xkit::Scratch scratch;
+    return scratch.path();
+}
+
 double milliseconds_between(xkit::Clock::time_point from, xkit::Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -35,10 +75,12 @@ double milliseconds_between(xkit::Clock::time_point from, xkit::Clock::time_poin
 
 Started start(Desk& desk, const std::string& program, const std::vector<std::string>& environment)
 {
+    const std::string& directory = output_directory();
+    const EnvironmentChange session(environment);
     const std::size_t before = desk.watch().tops().size();
     const Time launched_on_server = desk.watch().catch_up();
     const auto launched = xkit::Clock::now();
-    const pid_t pid = launch(program, environment);
+    auto process = std::make_unique<xkit::App>(std::vector{program}, directory);
     const xkit::Top* main = nullptr;
     const auto mapped = [&] {
         const auto& tops = desk.watch().tops();
@@ -59,7 +101,7 @@ Started start(Desk& desk, const std::string& program, const std::vector<std::str
         const xkit::Image heading =
             desk.capture(window, 0, heading_top, xkit::main_width, heading_height);
         if (shows(heading, white) && shows(heading, main_background))
-            return {pid, window, to_mapped, milliseconds_between(launched, looked)};
+            return {std::move(process), window, to_mapped, milliseconds_between(launched, looked)};
         if (looked >= deadline)
             throw std::runtime_error(program + " drew no heading");
         std::this_thread::sleep_for(look_interval);

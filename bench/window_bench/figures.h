@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The figures the window bench measures; each prints its rows of the table.
+// The figures the window bench measures; each prints its raw figures (see table.h).
 #pragma once
 
 #include "sessions.h"
