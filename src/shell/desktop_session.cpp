@@ -33,4 +33,9 @@ void leave_out_input_method()
     qputenv("QT_IM_MODULE", "none");
 }
 
+void leave_out_extended_input()
+{
+    qputenv("QT_XCB_NO_XI2", "1");
+}
+
 } // namespace shell

@@ -19,4 +19,10 @@ void start_no_session_bus();
 // (ibus, fcitx, Qt's own compose tables): keys reach it as the keyboard layout gives them.
 void leave_out_input_method();
 
+// The program has one button and no scrolling, so pointer, touch and pen input come to it through
+// the X server's core events, which the server makes from them, not through XInput 2: the toolkit
+// then makes no round trips to the server for each new window (a checked event selection, and two
+// device queries whenever the pointer enters one).
+void leave_out_extended_input();
+
 } // namespace shell

@@ -47,6 +47,7 @@ int main()
     shell::leave_out_desktop_theme();
     shell::start_no_session_bus();
     shell::leave_out_input_method();
+    shell::leave_out_extended_input();
     QApplication application(count, arguments);
     // Wayland desktops find the launcher entry, its icon and its name by the windows' app id; the
     // X11 class stays the program name, which the entry gives as StartupWMClass.
