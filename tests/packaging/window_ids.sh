@@ -38,8 +38,14 @@ DISPLAY=:$(cat "$root/display")
 export DISPLAY
 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$root "$program" 2>"$root/stderr" &
 app=$!
-window=$(timeout 20 xdotool search --sync --pid "$app" --name "^Password Generator$" | head -1) ||
-    fail "the main window did not show on X11: $(cat "$root/stderr")"
+# The program is the server's only client: its window is the one of that title.
+window=
+for _ in $(seq 200); do
+    window=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Password Generator": .*/\1/p')
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || fail "the main window did not show on X11: $(cat "$root/stderr")"
 class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')
 kill "$app"
 [ "$class" = "$startup_class" ] || fail "X11 class $class, not StartupWMClass=$startup_class"
