@@ -3,7 +3,8 @@
 // one client that stays connected from the first key to the last: mutter ends a remote desktop
 // session as soon as its client leaves. Reads commands on standard input, one a line, and answers
 // "ok" on standard output once the compositor has taken each, so that a caller can pace its keys:
-//   key NAME...    presses and releases each key in turn
+//   key NAME...    presses and releases each key in turn; a NAME of keys joined by "+", such as
+//                  Control_L+q, is typed as a chord
 //   chord NAME...  presses the keys in order, then releases them in reverse
 // A NAME is an X keysym name: space, q, Return, Control_L. A fault ends it with status 1.
 
@@ -176,8 +177,6 @@ std::unique_ptr<Keyboard> keyboardOf(const QString& desktop)
 
 std::vector<xkb_keysym_t> keysymsNamed(const QStringList& names)
 {
-    if (names.isEmpty())
-        quit("a command without keys");
     std::vector<xkb_keysym_t> keysyms;
     for (const QString& name : names) {
         const xkb_keysym_t keysym =
@@ -187,6 +186,15 @@ std::vector<xkb_keysym_t> keysymsNamed(const QStringList& names)
         keysyms.push_back(keysym);
     }
     return keysyms;
+}
+
+// Presses the keys in order, then releases them in reverse.
+void typeChord(Keyboard& keyboard, const std::vector<xkb_keysym_t>& keysyms)
+{
+    for (const xkb_keysym_t keysym : keysyms)
+        keyboard.send(keysym, true);
+    for (auto keysym = keysyms.rbegin(); keysym != keysyms.rend(); ++keysym)
+        keyboard.send(*keysym, false);
 }
 
 } // namespace
@@ -204,17 +212,13 @@ int main(int argc, char* argv[])
         if (words.isEmpty())
             continue;
         const QString command = words.takeFirst();
-        const std::vector<xkb_keysym_t> keysyms = keysymsNamed(words);
+        if (words.isEmpty())
+            quit("a command without keys");
         if (command == "key") {
-            for (const xkb_keysym_t keysym : keysyms) {
-                keyboard->send(keysym, true);
-                keyboard->send(keysym, false);
-            }
+            for (const QString& word : words)
+                typeChord(*keyboard, keysymsNamed(word.split('+')));
         } else if (command == "chord") {
-            for (const xkb_keysym_t keysym : keysyms)
-                keyboard->send(keysym, true);
-            for (auto keysym = keysyms.rbegin(); keysym != keysyms.rend(); ++keysym)
-                keyboard->send(*keysym, false);
+            typeChord(*keyboard, keysymsNamed(words));
         } else {
             quit(QString("no command \"%1\"; it must be key or chord").arg(command));
         }

@@ -100,24 +100,17 @@ eventually() {
 # start_compositor COMMAND...: starts COMMAND, which must not take the settings meant for COMMAND
 # nor write to the user's own configuration, with its output in DESKTOP_LOG.
 start_compositor() {
-    env -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$session_tmp/config" "$@" >"$DESKTOP_LOG" 2>&1 &
+    env -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$session_tmp/config" "$@" >>"$DESKTOP_LOG" 2>&1 &
     compositor_pid=$!
     session_pids+=("$compositor_pid")
 }
 
-# start_session_bus: a private session bus, as dbus-run-session makes one, but ended by this
-# script's own cleanup, so that an interrupted session leaves none behind.
-start_session_bus() {
-    dbus-daemon --session --nofork --nopidfile --print-address=4 4>"$session_tmp/bus" \
-        2>/dev/null &
-    session_pids+=($!)
-    local deadline=$((SECONDS + 20))
-    until [ -s "$session_tmp/bus" ]; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "the session bus did not start"
-        sleep 0.05
-    done
-    DBUS_SESSION_BUS_ADDRESS=$(head -1 "$session_tmp/bus")
-    export DBUS_SESSION_BUS_ADDRESS
+source "$(dirname "${BASH_SOURCE[0]}")/session_bus.sh"
+
+# start_desktop_bus: the session bus that the compositor serves.
+start_desktop_bus() {
+    start_session_bus
+    session_pids+=("$bus_pid")
 }
 
 # answers DISPLAY: whether the compositor takes a client's connection on the socket DISPLAY.
@@ -142,8 +135,11 @@ seat_has_keyboard() {
 
 case $desktop in
 sway)
+    # The pop-ups show without taking the focus, as the program asks and as a user's configuration
+    # may say: sway would otherwise give each new window the focus, and keys typed during an
+    # overload would not reach the main window.
     printf '%s\n' "xwayland disable" "output HEADLESS-1 resolution 1280x1024" \
-        >"$session_tmp/sway.config"
+        'no_focus [title="^(GRUX!|Your Password)$"]' >"$session_tmp/sway.config"
     start_compositor env WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
         sway -c "$session_tmp/sway.config"
     SWAYSOCK=$XDG_RUNTIME_DIR/sway-ipc.$(id -u).$compositor_pid.sock
@@ -161,7 +157,7 @@ sway)
     ;;
 mutter)
     display=wayland-0
-    start_session_bus
+    start_desktop_bus
     start_compositor mutter --headless --wayland --no-x11 --wayland-display "$display" \
         --virtual-monitor 1280x1024
     eventually 20 answers "$display" || fail "mutter did not answer in 20 s"
@@ -170,7 +166,7 @@ mutter)
     ;;
 kwin)
     display=wayland-0
-    start_session_bus
+    start_desktop_bus
     # kwin_wayland carries a file capability that a sandbox may refuse to execute; a copy has
     # none. Without permission checks KWin offers its fake input, window list and screenshots to
     # every client, as tests need.

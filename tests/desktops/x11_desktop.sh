@@ -104,21 +104,13 @@ start_desktop_process() {
     session_groups+=("$last_pid")
 }
 
-# start_session_bus: a private session bus, as dbus-run-session makes one, but ended by this
-# script's own cleanup, so that an interrupted session leaves none behind. What the bus starts
-# on demand sees this display and the desktop's configuration directory, and writes to the log,
-# not to COMMAND's output.
-start_session_bus() {
-    env XDG_CONFIG_HOME="$session_tmp/config" setsid dbus-daemon --session --nofork --nopidfile \
-        --print-address=5 5>"$session_tmp/bus" >>"$DESKTOP_LOG" 2>&1 &
-    session_groups+=($!)
-    local deadline=$((SECONDS + 20))
-    until [ -s "$session_tmp/bus" ]; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "the session bus did not start"
-        sleep 0.05
-    done
-    DBUS_SESSION_BUS_ADDRESS=$(head -1 "$session_tmp/bus")
-    export DBUS_SESSION_BUS_ADDRESS
+source "$(dirname "${BASH_SOURCE[0]}")/session_bus.sh"
+
+# start_desktop_bus: the session bus of the desktops that use one. What it starts on demand sees
+# this display and the desktop's configuration directory.
+start_desktop_bus() {
+    start_session_bus env XDG_CONFIG_HOME="$session_tmp/config" setsid
+    session_groups+=("$bus_pid")
 }
 
 # eventually PID SECONDS COMMAND...: runs COMMAND until it succeeds; fails after SECONDS, or at
@@ -188,13 +180,13 @@ picom)
 xfwm4)
     # Xfce's session starts xfwm4 on its bus, where xfconfd serves the settings; with none stored,
     # those are xfwm4's defaults, the compositor on. No session manager runs here to register with.
-    start_session_bus
+    start_desktop_bus
     start_window_manager xfwm4 --sm-client-disable
     start_compositor
     composites=1
     ;;
 mutter)
-    start_session_bus
+    start_desktop_bus
     start_window_manager mutter --x11 --replace
     start_compositor
     composites=1
@@ -203,7 +195,7 @@ mutter)
     ;;
 kwin)
     # Xvfb has no GPU: KWin composites with OpenGL 2 on Mesa's llvmpipe.
-    start_session_bus
+    start_desktop_bus
     start_window_manager env LIBGL_ALWAYS_SOFTWARE=1 KWIN_COMPOSE=O2 kwin_x11 --replace
     start_compositor
     composites=1

@@ -12,6 +12,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr milliseconds settle_bound = 60s;
+// Five presses in six do not overload; that none of 100 does has a chance of (5/6)^100, ~1e-8.
+constexpr int presses_for_an_overload = 100;
 
 } // namespace
 
@@ -25,23 +27,40 @@ void Presses::press()
 void Presses::press_and_settle()
 {
     press();
-    xkit::expect(desktop_.wait_until([&] { return settled(); }, settle_bound),
-                 "press " + std::to_string(presses_), "its end", tally());
+    // The tally once the wait is over, not before it.
+    const bool ended = desktop_.wait_until([&] { return settled(); }, settle_bound);
+    xkit::expect(ended, "press " + std::to_string(presses_), "its end", tally());
+}
+
+void Presses::press_until_flashing()
+{
+    const auto alarms_shown = [&] { return shown(titled(desktop_.windows(), facts::alarm_title)); };
+    for (int attempt = 0; attempt < presses_for_an_overload; ++attempt) {
+        const int before = alarms_shown();
+        press();
+        const bool answered =
+            desktop_.wait_until([&] { return alarms_shown() > before || settled(); }, settle_bound);
+        xkit::expect(answered, "press " + std::to_string(presses_), "its end or an alarm window",
+                     tally());
+        if (alarms_shown() > before)
+            return;
+    }
+    throw xkit::Failure("no overload in " + std::to_string(presses_for_an_overload) + " presses");
 }
 
 bool Presses::settled()
 {
     alive();
     const Count now = count();
-    return now.popups_made == presses_ && now.alarms_gone == now.alarms_made &&
-           now.alarms_made ==
-               facts::alarms_per_overload * (now.popups_made - now.popups_gone + closed_by_test_);
+    return now.popups.made == presses_ && now.alarms.gone == now.alarms.made &&
+           now.alarms.made ==
+               facts::alarms_per_overload * (now.popups.made - now.popups.gone + closed_by_test_);
 }
 
 int Presses::overloads()
 {
     const Count now = count();
-    return now.popups_made - now.popups_gone + closed_by_test_;
+    return now.popups.made - now.popups.gone + closed_by_test_;
 }
 
 void Presses::alive()
@@ -56,25 +75,39 @@ void Presses::alive()
 std::string Presses::tally()
 {
     const Count now = count();
-    return std::to_string(presses_) + " presses, " + std::to_string(now.popups_made) +
-           " pop-ups made, " + std::to_string(now.popups_gone) + " closed; " +
-           std::to_string(now.alarms_made) + " alarm windows made, " +
-           std::to_string(now.alarms_gone) + " closed";
+    return std::to_string(presses_) + " presses, " + std::to_string(now.popups.made) +
+           " pop-ups made, " + std::to_string(now.popups.gone) + " closed; " +
+           std::to_string(now.alarms.made) + " alarm windows made, " +
+           std::to_string(now.alarms.gone) + " closed";
 }
 
 Presses::Count Presses::count()
 {
     Count now;
     for (const WindowSeen& window : desktop_.windows()) {
-        if (window.title == facts::popup_title) {
-            ++now.popups_made;
-            now.popups_gone += window.gone.has_value();
-        } else if (window.title == facts::alarm_title) {
-            ++now.alarms_made;
-            now.alarms_gone += window.gone.has_value();
+        Windows* kind = window.title == facts::popup_title   ? &now.popups
+                        : window.title == facts::alarm_title ? &now.alarms
+                                                             : nullptr;
+        if (kind != nullptr) {
+            ++kind->made;
+            kind->gone += window.gone.has_value();
         }
     }
     return now;
+}
+
+std::string grux_lines(int overloads)
+{
+    std::string lines;
+    for (int line = 0; line < overloads; ++line)
+        lines += facts::grux_line;
+    return lines;
+}
+
+int shown(const std::vector<WindowSeen>& windows)
+{
+    return int(std::ranges::count_if(
+        windows, [](const WindowSeen& window) { return window.mapped.has_value(); }));
 }
 
 std::vector<WindowSeen> titled(const std::vector<WindowSeen>& windows, const std::string& title)

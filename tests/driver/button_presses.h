@@ -15,7 +15,11 @@ public:
     explicit Presses(Desktop& desktop) : desktop_(desktop) {}
 
     void press();
+    // Counts a press made otherwise, such as with Space typed in a burst.
+    void count_press() { ++presses_; }
     void press_and_settle();
+    // Presses until one press overloads, and returns as soon as its first alarm window shows.
+    void press_until_flashing();
     // Every press has made its pop-up and every generate action has run to its end: every alarm
     // window closed again, 30 for each pop-up left open by an overload. Fails if the program ended.
     bool settled();
@@ -31,11 +35,13 @@ public:
     std::string tally();
 
 private:
+    struct Windows {
+        int made = 0;
+        int gone = 0;
+    };
     struct Count {
-        int popups_made = 0;
-        int popups_gone = 0;
-        int alarms_made = 0;
-        int alarms_gone = 0;
+        Windows popups;
+        Windows alarms;
     };
     Count count();
 
@@ -44,6 +50,10 @@ private:
     int closed_by_test_ = 0;
 };
 
+// What standard output holds after `overloads` overloads: a line "GRUX!" each.
+std::string grux_lines(int overloads);
+// Of `windows`, those that were shown.
+int shown(const std::vector<WindowSeen>& windows);
 // The program's windows titled `title`.
 std::vector<WindowSeen> titled(const std::vector<WindowSeen>& windows, const std::string& title);
 // "N: LEAST / MEDIAN / MOST ms", or "none".

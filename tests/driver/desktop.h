@@ -68,6 +68,14 @@ public:
     // Presses the keys named in `chord` (key symbols such as "Control_L", "q") in order and
     // releases them in reverse, in the window that has the focus.
     virtual void keys(const std::vector<std::string>& chord) = 0;
+    // Types each of `chords` as keys() does, one after another in one burst, as fast as the
+    // desktop takes keys, so that later ones reach the program while it handles earlier ones.
+    virtual void type_burst(const std::vector<std::vector<std::string>>& chords) = 0;
+    // Readies the button for presses made without a look: on X11 the main window kept above the
+    // pop-ups and the pointer over the button, on Wayland the main window focused.
+    virtual void hold_button() = 0;
+    // One press of the readied button at once, as an auto-clicker makes it, covered or not.
+    virtual void press_held_button() = 0;
     // Raises `window` and gives it the keyboard focus, and waits until it has it.
     virtual void focus(WindowId window) = 0;
     // Asks the window manager or compositor to close `window`, as its close control does.

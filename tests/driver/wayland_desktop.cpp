@@ -125,6 +125,23 @@ bool read_all(int fd, char* data, std::size_t size)
     return true;
 }
 
+// The parent of process `pid`, from the fourth field of /proc/PID/stat, after the name in
+// parentheses that may hold spaces; 0 if it is gone.
+long parent_of(long pid)
+{
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (file == nullptr)
+        return 0;
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    const char* name_end = read ? std::strrchr(line, ')') : nullptr;
+    long parent = 0;
+    if (name_end == nullptr || std::sscanf(name_end + 1, " %*c %ld", &parent) != 1)
+        return 0;
+    return parent;
+}
+
 QJsonObject json_object(const std::string& text)
 {
     return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
@@ -294,6 +311,33 @@ void KeyTypist::type(const std::string& command)
     xkit::expect(answer == "ok", "typing \"" + command + "\"", "ok", answer.value_or("its end"));
 }
 
+void WaylandDesktop::keys(const std::vector<std::string>& chord)
+{
+    typist_.type("chord " + joined(chord));
+}
+
+void WaylandDesktop::type_burst(const std::vector<std::vector<std::string>>& chords)
+{
+    std::string names;
+    for (const std::vector<std::string>& chord : chords) {
+        std::string keys;
+        for (const std::string& key : chord)
+            keys += (keys.empty() ? "" : "+") + key;
+        names += " " + keys;
+    }
+    typist_.type("key" + names);
+}
+
+void WaylandDesktop::press_held_button()
+{
+    typist_.type("key space");
+}
+
+bool WaylandDesktop::wait_until(const std::function<bool()>& done, milliseconds bound)
+{
+    return poll_until(done, bound);
+}
+
 SwayConnection::SwayConnection()
 {
     const std::string path = environment("SWAYSOCK");
@@ -445,6 +489,7 @@ void SwayDesktop::run_command(const std::string& command)
 void SwayDesktop::start(const std::vector<std::string>& command, const std::string& directory)
 {
     main_ = 0;
+    program_pid_ = 0;
     press_times_.clear();
     // The screen is followed before the program shows anything.
     xkit::expect(wait_until(
@@ -455,17 +500,21 @@ void SwayDesktop::start(const std::vector<std::string>& command, const std::stri
                      facts::response_bound),
                  "wayland-screen-record", "a first frame", "none");
     app_ = std::make_unique<xkit::App>(command, directory);
-    xkit::expect(wait_until(
-                     [&] {
-                         catch_up();
-                         const std::lock_guard lock(mutex_);
-                         for (const Window& window : windows_)
-                             if (window.pid == app_->pid() && window.title == facts::main_title)
-                                 main_ = window.id;
-                         return main_ != 0;
-                     },
-                     facts::response_bound),
-                 "the program", "its main window", "none");
+    xkit::expect(
+        wait_until(
+            [&] {
+                catch_up();
+                const std::lock_guard lock(mutex_);
+                for (const Window& window : windows_)
+                    if (window.title == facts::main_title &&
+                        (window.pid == app_->pid() || parent_of(window.pid) == app_->pid())) {
+                        main_ = window.id;
+                        program_pid_ = window.pid;
+                    }
+                return main_ != 0;
+            },
+            facts::response_bound),
+        "the program", "its main window", "none");
     focus(main_);
 }
 
@@ -475,11 +524,6 @@ void SwayDesktop::press_button()
     focus(main_);
     press_times_.push_back(now_ms());
     typist_.type("key space");
-}
-
-void SwayDesktop::keys(const std::vector<std::string>& chord)
-{
-    typist_.type("chord " + joined(chord));
 }
 
 void SwayDesktop::focus(WindowId window)
@@ -506,7 +550,7 @@ std::vector<WindowSeen> SwayDesktop::windows()
     {
         const std::lock_guard lock(mutex_);
         for (const Window& window : windows_)
-            if (app_ && window.pid == app_->pid())
+            if (window.pid == program_pid_)
                 seen.push_back({window.id,
                                 window.title,
                                 window.width,
@@ -644,11 +688,6 @@ std::vector<Band> SwayDesktop::bands(WindowId window, unsigned long rgb)
     return found;
 }
 
-bool SwayDesktop::wait_until(const std::function<bool()>& done, milliseconds bound)
-{
-    return poll_until(done, bound);
-}
-
 void MutterDesktop::start(const std::vector<std::string>& command, const std::string& directory)
 {
     app_ = std::make_unique<xkit::App>(command, directory);
@@ -662,11 +701,6 @@ void MutterDesktop::press_button()
     std::this_thread::sleep_for(press_settle);
     if (xkit::line_count(app_->output()) > overloads_before)
         std::this_thread::sleep_for(overload_settle);
-}
-
-void MutterDesktop::keys(const std::vector<std::string>& chord)
-{
-    typist_.type("chord " + joined(chord));
 }
 
 void MutterDesktop::focus(WindowId)
@@ -687,11 +721,6 @@ std::string MutterDesktop::main_title()
 std::vector<Band> MutterDesktop::bands(WindowId, unsigned long)
 {
     throw xkit::Failure("mutter shows no client the screen");
-}
-
-bool MutterDesktop::wait_until(const std::function<bool()>& done, milliseconds bound)
-{
-    return poll_until(done, bound);
 }
 
 } // namespace driver

@@ -79,7 +79,23 @@ private:
     int socket_ = -1;
 };
 
-class SwayDesktop final : public Desktop {
+// What the Wayland desktops share: the program started as a child of the test, and keys through
+// the typist.
+class WaylandDesktop : public Desktop {
+public:
+    xkit::App& app() override { return *app_; }
+    void keys(const std::vector<std::string>& chord) override;
+    void type_burst(const std::vector<std::vector<std::string>>& chords) override;
+    // Space, for the button has the keyboard focus.
+    void press_held_button() override;
+    bool wait_until(const std::function<bool()>& done, milliseconds bound) override;
+
+protected:
+    KeyTypist typist_;
+    std::unique_ptr<xkit::App> app_;
+};
+
+class SwayDesktop final : public WaylandDesktop {
 public:
     SwayDesktop();
     ~SwayDesktop() override;
@@ -88,10 +104,10 @@ public:
     bool lists_windows() const override { return true; }
     bool sees_screen() const override { return true; }
     bool tiles() const override { return true; }
+    // `command` may be a wrapper, such as strace, that starts the program as its child.
     void start(const std::vector<std::string>& command, const std::string& directory) override;
-    xkit::App& app() override { return *app_; }
     void press_button() override;
-    void keys(const std::vector<std::string>& chord) override;
+    void hold_button() override { focus(main_); }
     void focus(WindowId window) override;
     void close(WindowId window) override;
     std::vector<long> press_times() override { return press_times_; }
@@ -99,7 +115,6 @@ public:
     std::string main_title() override;
     std::vector<Band> bands(WindowId window, unsigned long rgb) override;
     WindowId main_window() const override { return main_; }
-    bool wait_until(const std::function<bool()>& done, milliseconds bound) override;
 
     // The app id of `window`, which names the program's launcher entry.
     std::string app_id(WindowId window);
@@ -135,9 +150,9 @@ private:
     SwayConnection commands_;
     SwayConnection events_;
     ChildProcess recorder_;
-    KeyTypist typist_;
-    std::unique_ptr<xkit::App> app_;
     WindowId main_ = 0;
+    // The process whose windows are the program's: the one started, or its child under a wrapper.
+    long program_pid_ = 0;
     // When each Space was sent to the typist.
     std::vector<long> press_times_;
 
@@ -152,29 +167,25 @@ private:
     std::thread screen_follower_;
 };
 
-class MutterDesktop final : public Desktop {
+class MutterDesktop final : public WaylandDesktop {
 public:
     std::string name() const override { return "mutter"; }
     bool lists_windows() const override { return false; }
     bool sees_screen() const override { return false; }
     // Gives the program time to show its main window, which mutter focuses.
     void start(const std::vector<std::string>& command, const std::string& directory) override;
-    xkit::App& app() override { return *app_; }
     // Space in the focused window, the main window once every earlier press has settled; then
     // waits for this press to settle, by time.
     void press_button() override;
-    void keys(const std::vector<std::string>& chord) override;
+    // Nothing to ready: mutter offers no way to give a window the focus, and Space goes to the
+    // focused window, the main window whenever no pop-up has just taken it.
+    void hold_button() override {}
     void focus(WindowId window) override;
     void close(WindowId window) override;
     std::vector<WindowSeen> windows() override { return {}; }
     std::string main_title() override;
     std::vector<Band> bands(WindowId window, unsigned long rgb) override;
     WindowId main_window() const override { return 0; }
-    bool wait_until(const std::function<bool()>& done, milliseconds bound) override;
-
-private:
-    KeyTypist typist_;
-    std::unique_ptr<xkit::App> app_;
 };
 
 } // namespace driver

@@ -7,9 +7,19 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <thread>
 #include <utility>
 
 namespace driver {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Longer than the X server's clock step, the millisecond.
+constexpr milliseconds key_interval = 2ms;
+
+} // namespace
 
 X11Desktop::X11Desktop(std::string name)
     : name_(std::move(name)),
@@ -35,6 +45,7 @@ void X11Desktop::start(const std::vector<std::string>& command, const std::strin
                      },
                      facts::response_bound),
                  "before a start", "no main window on the screen", "one still there");
+    started_ = desk_.watch().catch_up();
     program_ = std::make_unique<xkit::Program>(desk_, command, directory);
 }
 
@@ -55,6 +66,27 @@ void X11Desktop::press_button()
 void X11Desktop::keys(const std::vector<std::string>& chord)
 {
     desk_.keys(chord);
+}
+
+void X11Desktop::type_burst(const std::vector<std::vector<std::string>>& chords)
+{
+    // A key released and pressed again within the server's millisecond is, to the toolkit, one
+    // key held down and repeating, which a button ignores.
+    for (const std::vector<std::string>& chord : chords) {
+        desk_.keys(chord);
+        std::this_thread::sleep_for(key_interval);
+    }
+}
+
+void X11Desktop::hold_button()
+{
+    desk_.keep_above(program_->main_window());
+    point_at_button(0);
+}
+
+void X11Desktop::press_held_button()
+{
+    desk_.click();
 }
 
 void X11Desktop::focus(WindowId window)
@@ -79,7 +111,7 @@ std::vector<long> X11Desktop::press_times()
     desk_.watch().catch_up();
     std::vector<long> times;
     for (const xkit::Record& record : desk_.watch().records())
-        if (record.change == xkit::Change::clicked)
+        if (record.change == xkit::Change::clicked && record.time >= started_)
             times.push_back(long(record.time));
     return times;
 }
@@ -92,7 +124,7 @@ std::vector<WindowSeen> X11Desktop::windows()
         on_screen[record.window] = record;
     std::vector<WindowSeen> seen;
     for (const xkit::Top& top : desk_.watch().tops()) {
-        if (!top.mapped && !top.gone && top.title.empty())
+        if ((!top.mapped && !top.gone && top.title.empty()) || top.created < started_)
             continue;
         WindowSeen window;
         window.id = top.window;
@@ -126,12 +158,22 @@ int X11Desktop::shown_in_full(const std::vector<WindowSeen>& windows) const
     return shown;
 }
 
+int X11Desktop::asked_to_show(const std::string& title)
+{
+    desk_.watch().catch_up();
+    const auto titled = desk_.watch().titled(title);
+    return int(std::ranges::count_if(titled, [&](const xkit::Top* top) {
+        return top->created >= started_ && top->asked_to_map.has_value();
+    }));
+}
+
 bool X11Desktop::made_one_after_another(const std::string& title)
 {
     desk_.watch().catch_up();
     std::set<Window> titled;
     for (const xkit::Top* top : desk_.watch().titled(title))
-        titled.insert(top->window);
+        if (top->created >= started_)
+            titled.insert(top->window);
     bool waiting = false;
     for (const xkit::Record& record : desk_.watch().records()) {
         if (!titled.contains(record.window))

@@ -24,6 +24,9 @@ public:
     xkit::App& app() override { return program_->app(); }
     void press_button() override;
     void keys(const std::vector<std::string>& chord) override;
+    void type_burst(const std::vector<std::vector<std::string>>& chords) override;
+    void hold_button() override;
+    void press_held_button() override;
     void focus(WindowId window) override;
     void close(WindowId window) override;
     std::vector<long> press_times() override;
@@ -38,6 +41,8 @@ public:
     bool animates() const { return screen_.animated(); }
     // Of `windows`, those the screen also showed whole, at full colour.
     int shown_in_full(const std::vector<WindowSeen>& windows) const;
+    // Windows titled `title` whose client asked for them to be shown, mapped by now or not.
+    int asked_to_show(const std::string& title);
     // Whether each window titled `title` was made only once the one made before it was mapped.
     bool made_one_after_another(const std::string& title);
 
@@ -54,6 +59,8 @@ private:
     xkit::ScreenRecorder screen_;
     xkit::Desk desk_;
     std::unique_ptr<xkit::Program> program_;
+    // The server's time when the program was started: windows made before are an earlier one's.
+    Time started_ = 0;
 };
 
 } // namespace driver

@@ -23,14 +23,6 @@ using xkit::expect_equal;
 constexpr int most_presses = 150;
 constexpr int overloads_wanted = 3;
 
-std::string grux_lines(int overloads)
-{
-    std::string lines;
-    for (int line = 0; line < overloads; ++line)
-        lines += facts::grux_line;
-    return lines;
-}
-
 // What `overloads` overloads leave, and nothing else: the title, as many banners of red words on
 // #111111 under the button, and as many lines "GRUX!" on standard output, which never shows a
 // password.

@@ -123,10 +123,7 @@ void run_without_windows(Desktop& desktop)
     }
     expect(overloads >= overloads_wanted, "overloads in " + std::to_string(presses) + " presses",
            std::to_string(overloads_wanted) + " or more GRUX! lines", std::to_string(overloads));
-    std::string lines;
-    for (int line = 0; line < overloads; ++line)
-        lines += facts::grux_line;
-    expect_equal(desktop.app().output(), lines, "standard output");
+    expect_equal(desktop.app().output(), grux_lines(overloads), "standard output");
     std::printf("ok on %s: %d presses, %d overloads, one GRUX! line each\n", desktop.name().c_str(),
                 presses, overloads);
     std::printf("skipped on %s: the windows, what the screen showed, the title, the banners and "
@@ -229,10 +226,7 @@ void run(const std::string& program)
                10s),
            "the main window", std::to_string(overloads) + " red banners",
            text(desktop->bands(desktop->main_window(), facts::banner_text)));
-    std::string lines;
-    for (int line = 0; line < overloads; ++line)
-        lines += facts::grux_line;
-    expect_equal(desktop->app().output(), lines, "standard output");
+    expect_equal(desktop->app().output(), grux_lines(overloads), "standard output");
     expect_equal(int(left_open.size()), overloads, "pop-ups left open");
     const Band whole{0, facts::popup_height - 1, 0, facts::popup_width - 1};
     for (const WindowSeen& popup : left_open) {

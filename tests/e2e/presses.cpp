@@ -3,8 +3,6 @@
 
 #include "check.h"
 
-#include <algorithm>
-
 namespace e2e {
 
 namespace {
@@ -14,12 +12,6 @@ using namespace std::chrono_literals;
 // Five presses in six do not overload; that none of 100 does has a chance of (5/6)^100, ~1e-8.
 constexpr int presses_for_an_overload = 100;
 constexpr milliseconds settle_bound = 60s;
-
-int shown_ever(const Watch& watch, const std::string& title)
-{
-    const auto tops = watch.titled(title);
-    return int(std::ranges::count_if(tops, [](const Top* top) { return top->mapped.has_value(); }));
-}
 
 } // namespace
 
@@ -58,22 +50,6 @@ void Presses::press_until_overload()
     throw Failure("no overload in 100 presses");
 }
 
-void Presses::press_until_flashing()
-{
-    const Watch& watch = program_.desk().watch();
-    for (int press = 0; press < presses_for_an_overload; ++press) {
-        const int alarms = shown_ever(watch, alarm_title);
-        this->press();
-        expect(
-            program_.desk().wait_until(
-                [&] { return shown_ever(watch, alarm_title) > alarms || settled(); }, settle_bound),
-            "press " + std::to_string(presses_), "its end or an alarm window", tally());
-        if (shown_ever(watch, alarm_title) > alarms)
-            return;
-    }
-    throw Failure("no overload in 100 presses");
-}
-
 bool Presses::settled() const
 {
     alive();
@@ -84,7 +60,7 @@ bool Presses::settled() const
 
 int Presses::overloads() const
 {
-    return program_.made(popup_title) - program_.destroyed(popup_title) + closed_by_test_;
+    return program_.made(popup_title) - program_.destroyed(popup_title);
 }
 
 void Presses::alive() const
@@ -102,43 +78,6 @@ std::string Presses::tally() const
            " pop-ups made, " + std::to_string(program_.destroyed(popup_title)) + " closed; " +
            std::to_string(program_.made(alarm_title)) + " alarm windows made, " +
            std::to_string(program_.destroyed(alarm_title)) + " closed";
-}
-
-bool encloses(const std::vector<Band>& bands, const Band& inner)
-{
-    return std::ranges::any_of(bands, [&](const Band& band) {
-        return band.top < inner.top && band.bottom > inner.bottom && band.left < inner.left &&
-               band.right > inner.right;
-    });
-}
-
-std::string text(const std::vector<Band>& bands)
-{
-    std::string written;
-    for (const Band& band : bands)
-        written += (written.empty() ? "" : "; ") + std::to_string(band.top) + ' ' +
-                   std::to_string(band.bottom) + ' ' + std::to_string(band.left) + ' ' +
-                   std::to_string(band.right);
-    return '[' + written + ']';
-}
-
-std::vector<Time> lifetimes(const Watch& watch, const std::string& title)
-{
-    std::vector<Time> found;
-    for (const Top* top : watch.titled(title))
-        if (top->mapped && top->destroyed)
-            found.push_back(*top->destroyed - *top->mapped);
-    std::ranges::sort(found);
-    return found;
-}
-
-std::string figures(const std::vector<Time>& lifetimes)
-{
-    if (lifetimes.empty())
-        return "none shown";
-    return std::to_string(lifetimes.size()) + " shown for " + std::to_string(lifetimes.front()) +
-           " / " + std::to_string(lifetimes[(lifetimes.size() - 1) / 2]) + " / " +
-           std::to_string(lifetimes.back()) + " ms (least / median / most)";
 }
 
 } // namespace e2e

@@ -1,13 +1,14 @@
 # SPDX-License-Identifier: MIT
 """Reads an strace log of one run of the program and checks that it kept the user's secrets.
 
-    audit_trace.py LOG OVERLOADS DRAWS [DISPLAY]
+    audit_trace.py LOG PRESSES PASSWORDS OVERLOADS SOCKET...
 
 LOG was written by strace -f -xx -yy (every string and file name in hexadecimal escapes, each
-descriptor with what it stands for); OVERLOADS is the number of overloads the run showed, DRAWS the
-least number of draws its presses took; DISPLAY is the display's socket path or its start, an X
-server's by default, the compositor's for a run on Wayland. Prints one line per fault and exits 1 if
-there is one.
+descriptor with what it stands for) of a run with PRESSES presses of the button, which showed
+PASSWORDS passwords and OVERLOADS overloads. Each SOCKET is the path of a socket that the program
+may connect to and write to: the display's, the X server's or the compositor's, and where the
+session has a bus, the session bus's and the accessibility bus's (an abstract socket by its name).
+Prints one line per fault and exits 1 if there is one.
 """
 
 import re
@@ -72,12 +73,15 @@ def holds_password(data):
     return False
 
 
-def audit(lines, overloads, draws, display):
+def audit(lines, presses, passwords, overloads, sockets):
     faults = []
+    # A draw for each roll, and one for each character of each password.
+    draws = presses + PASSWORD_LENGTH * passwords
+    allowed = tuple(f'"{path}"' for path in sockets)
     program = None
     standard_output = b""
     draws_seen = 0
-    display_sockets = set()
+    allowed_sockets = set()
     for pid, name, arguments, result in calls(lines):
         program = program or pid
         plain = unescape(arguments)
@@ -89,10 +93,11 @@ def audit(lines, overloads, draws, display):
         elif name == "socket" and not plain.startswith("AF_UNIX"):
             faults.append(f"opened a socket other than a local one: socket({plain})")
         elif name == "connect":
-            if display in plain and result == "0":
-                display_sockets.add(descriptor.group(1))
+            if any(path in plain for path in allowed) and result == "0":
+                allowed_sockets.add(descriptor.group(1))
             else:
-                faults.append(f"connected elsewhere than to the display: connect({plain}) = {result}")
+                faults.append(f"connected elsewhere than to the display or the session's buses: "
+                              f"connect({plain}) = {result}")
         elif name in ("open", "openat", "openat2") and WRITE_FLAGS.search(plain):
             faults.append(f"opened a file for writing: {name}({plain}) = {result}")
         elif name in ("open", "openat") and re.search(r'"/dev/u?random"', plain):
@@ -108,8 +113,9 @@ def audit(lines, overloads, draws, display):
                 standard_output += data
             elif target == "2":
                 faults.append(f"wrote to standard error: {data!r}")
-            elif target not in display_sockets and (descriptor is None or descriptor.group(2)):
-                faults.append(f"sent elsewhere than to the display: {name}({plain[:200]})")
+            elif target not in allowed_sockets and (descriptor is None or descriptor.group(2)):
+                faults.append(f"sent elsewhere than to the display or the session's buses: "
+                              f"{name}({plain[:200]})")
             if holds_password(data):
                 faults.append(f"wrote what looks like a password: {name}({plain[:200]})")
     if standard_output != b"GRUX!\n" * overloads:
@@ -121,10 +127,12 @@ def audit(lines, overloads, draws, display):
 
 
 def main():
-    log, overloads, draws = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-    display = sys.argv[4] if len(sys.argv) > 4 else "/tmp/.X11-unix/X"
+    if len(sys.argv) < 6:
+        sys.exit(__doc__)
+    log, sockets = sys.argv[1], sys.argv[5:]
+    presses, passwords, overloads = (int(figure) for figure in sys.argv[2:5])
     with open(log, encoding="latin-1") as trace:
-        faults = audit(trace.read().splitlines(), overloads, draws, display)
+        faults = audit(trace.read().splitlines(), presses, passwords, overloads, sockets)
     for fault in faults:
         print("FAULT:", fault)
     return 1 if faults else 0

@@ -4,8 +4,6 @@
 //   x_driver SCENARIO COMMAND...
 // COMMAND starts the program. SCENARIO is one of:
 //   monkey                   a bounded run of random presses, closes, resizes and stray keys
-//   close-during-overload    closes the main window while an overload is flashing
-//   quit-in-nested-overload  Control+q while an overload runs nested inside another
 //   presses                  presses one at a time until passwords and overloads were shown
 //   window-class             the main window's class, then Control+q
 // Prints its figures as NAME=VALUE lines; exits 1 with the reason on standard error on a fault.
@@ -296,54 +294,6 @@ void monkey(Program& program)
     expect_clean_end(program, program.quit_with_control_q(), overloads);
 }
 
-void close_during_overload(Program& program)
-{
-    const Windows windows(program);
-    std::mt19937 random(seed());
-    const int presses_bound = 300; // no overload in 300 presses: (5/6)^300 < 1e-23
-    int presses = 1;
-    for (; press_and_see(program) == Outcome::password; ++presses)
-        expect(presses < presses_bound, "pressing", "an overload in 300 presses", "none");
-    const int shown = std::uniform_int_distribution(1, alarms_per_overload - 1)(random);
-    expect(
-        program.desk().wait_until([&] { return windows.alarms_opened() >= shown; }, response_bound),
-        "the overload", std::to_string(shown) + " alarm windows",
-        std::to_string(windows.alarms_opened()));
-    program.desk().close(program.main_window());
-    report("presses", presses);
-    report("alarms_before_close", windows.alarms_opened());
-    report("overloads", 1);
-    expect_clean_end(program, program.app().exit_status(response_bound), 1);
-}
-
-void quit_in_nested_overload(Program& program)
-{
-    const Windows windows(program);
-    // Presses go on during overloads until one of them starts an overload nested in another;
-    // 600 presses with no 6 among them: (5/6)^600 < 1e-47.
-    for (int presses = 0; presses < 600; ++presses) {
-        const int lines = line_count(program.app().output());
-        const Window popup = press(program);
-        if (popup == None)
-            continue;
-        expect(
-            program.desk().wait_until(
-                [&] { return windows.gone(popup) || line_count(program.app().output()) > lines; },
-                response_bound),
-            "after a press", "its pop-up closed or a GRUX! line", "neither");
-        const int now = line_count(program.app().output());
-        // Every earlier overload had opened all its alarm windows unless this one is nested.
-        if (now > lines && windows.alarms_opened() < alarms_per_overload * (now - 1)) {
-            program.desk().keys({"Control_L", "q"});
-            report("presses", presses + 1);
-            report("overloads", now);
-            expect_clean_end(program, program.app().exit_status(response_bound), now);
-            return;
-        }
-    }
-    throw Failure("no overload ran nested in 600 presses");
-}
-
 void presses(Program& program)
 {
     const Windows windows(program);
@@ -388,10 +338,6 @@ int main(int argc, char** argv)
         Program program(desk, command, scratch.path());
         if (scenario == "monkey")
             monkey(program);
-        else if (scenario == "close-during-overload")
-            close_during_overload(program);
-        else if (scenario == "quit-in-nested-overload")
-            quit_in_nested_overload(program);
         else if (scenario == "presses")
             presses(program);
         else if (scenario == "window-class")
