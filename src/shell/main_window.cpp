@@ -66,7 +66,11 @@ std::unique_ptr<QWidget> make_main_window(generation::UniformDraw draw)
                                  arial(18, QFont::Bold), window.get());
     heading->setObjectName(QStringLiteral("heading"));
     stack->addWidget(heading, 20);
-    stack->addWidget(make_button(*window, std::move(draw)), 10);
+    QPushButton* button = make_button(*window, std::move(draw));
+    stack->addWidget(button, 10);
+    // The button holds the focus from the start: a key can reach a window that has just shown
+    // before the toolkit has made it active and chosen its focus.
+    button->setFocus();
     return window;
 }
 

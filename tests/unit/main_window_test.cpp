@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shell/main_window.h"
 
+#include "scripted_draws.h"
+
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -128,6 +130,20 @@ private slots:
     {
         const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
         QCOMPARE(button->sizeHint(), text + QSize(20, 10));
+    }
+
+    // A desktop may hand a key to a window that has just shown, before the toolkit has made the
+    // window active and given its first widget the focus.
+    void space_typed_as_it_shows_presses_the_button()
+    {
+        ScriptedDraws draws;
+        draws.roll(1);
+        draws.password(password_starting_with(""));
+        const std::unique_ptr<QWidget> fresh = shell::make_main_window(draws.source());
+        fresh->show();
+        QTest::keyClick(fresh->windowHandle(), Qt::Key_Space);
+        QTRY_VERIFY(draws.used_up());
+        QVERIFY(!draws.misused());
     }
 };
 
