@@ -80,6 +80,8 @@ public:
     virtual void focus(WindowId window) = 0;
     // Asks the window manager or compositor to close `window`, as its close control does.
     virtual void close(WindowId window) = 0;
+    // Asks the window manager or compositor, on the user's behalf, to resize `window`.
+    virtual void resize(WindowId window, int width, int height) = 0;
 
     // When each press of the button was made so far, on the clock of windows(); empty where the
     // backend cannot tell.

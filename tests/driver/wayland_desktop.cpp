@@ -543,6 +543,13 @@ void SwayDesktop::close(WindowId window)
     run_command("[con_id=" + std::to_string(window) + "] kill");
 }
 
+void SwayDesktop::resize(WindowId window, int width, int height)
+{
+    // A tiled window takes what it can of the size, its neighbours giving way.
+    run_command("[con_id=" + std::to_string(window) + "] resize set width " +
+                std::to_string(width) + " px height " + std::to_string(height) + " px");
+}
+
 std::vector<WindowSeen> SwayDesktop::windows()
 {
     catch_up();
@@ -711,6 +718,11 @@ void MutterDesktop::focus(WindowId)
 void MutterDesktop::close(WindowId)
 {
     throw xkit::Failure("mutter offers no way to close a window");
+}
+
+void MutterDesktop::resize(WindowId, int, int)
+{
+    throw xkit::Failure("mutter offers no way to resize a window");
 }
 
 std::string MutterDesktop::main_title()

@@ -110,6 +110,7 @@ public:
     void hold_button() override { focus(main_); }
     void focus(WindowId window) override;
     void close(WindowId window) override;
+    void resize(WindowId window, int width, int height) override;
     std::vector<long> press_times() override { return press_times_; }
     std::vector<WindowSeen> windows() override;
     std::string main_title() override;
@@ -182,6 +183,7 @@ public:
     void hold_button() override {}
     void focus(WindowId window) override;
     void close(WindowId window) override;
+    void resize(WindowId window, int width, int height) override;
     std::vector<WindowSeen> windows() override { return {}; }
     std::string main_title() override;
     std::vector<Band> bands(WindowId window, unsigned long rgb) override;

@@ -202,6 +202,11 @@ void X11Desktop::resize(WindowId window, int width, int height)
     desk_.resize(Window(window), width, height);
 }
 
+int X11Desktop::viewable_now(const std::string& title) const
+{
+    return desk_.viewable_now(title);
+}
+
 std::string X11Desktop::main_title()
 {
     desk_.watch().catch_up();

@@ -29,6 +29,7 @@ public:
     void press_held_button() override;
     void focus(WindowId window) override;
     void close(WindowId window) override;
+    void resize(WindowId window, int width, int height) override;
     std::vector<long> press_times() override;
     std::vector<WindowSeen> windows() override;
     std::string main_title() override;
@@ -50,8 +51,9 @@ public:
     // corner.
     void point_at_button(int dx);
     void park_pointer();
-    // Asks the window manager, on the user's behalf, to resize `window`.
-    void resize(WindowId window, int width, int height);
+    // Windows titled `title` that a fresh look at the window tree finds viewable, rather than
+    // the server's records.
+    int viewable_now(const std::string& title) const;
 
 private:
     std::string name_;

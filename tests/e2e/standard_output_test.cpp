@@ -1,18 +1,28 @@
 // SPDX-License-Identifier: MIT
-// The real program on a real X server without a usable standard output: an overload writes its
-// line to nowhere, and the program goes on as if nothing were amiss.
-//   standard_output_test PROGRAM
+// The real program without a usable standard output: an overload writes its line to nowhere, and
+// the program goes on as if nothing were amiss, until Control+q ends it with status 0.
+//   standard_output_test PROGRAM     (the desktop is named by $DESKTOP)
+#include "button_presses.h"
 #include "check.h"
-#include "presses.h"
 
 #include <cstdio>
 
 namespace {
 
-using namespace e2e;
+using namespace std::chrono_literals;
+using namespace driver;
+using xkit::expect;
+using xkit::expect_equal;
 
-void run(const std::string& program_path)
+constexpr milliseconds settle_bound = 60s;
+
+void run(const std::string& program)
 {
+    const xkit::Scratch scratch;
+    const auto desktop = open_desktop();
+    // The overload is followed to its end through the program's windows.
+    expect(desktop->lists_windows(), "the desktop", "one that lists the program's windows",
+           desktop->name());
     // A name, then how standard output is handed over. A pipe whose reader has gone answers a
     // write with SIGPIPE; a closed descriptor 1 would go to the next file the program opens.
     const std::vector<std::pair<std::string, std::string>> cases{
@@ -20,14 +30,17 @@ void run(const std::string& program_path)
         {"a pipe nobody reads any more", R"(exec "$0" > >(:))"},
     };
     for (const auto& [name, redirect] : cases) {
-        const Scratch scratch;
-        Desk desk;
-        Program program(desk, {"bash", "-c", redirect, program_path}, scratch.path());
-        Presses presses(program);
-        presses.press_until_overload();
-        expect(program.app().running(), "stdout " + name + ", after the overload",
-               "the program running", "it ended");
-        program.expect_quit("stdout " + name);
+        const std::string when = "stdout " + name;
+        desktop->start({"bash", "-c", redirect, program}, scratch.path());
+        Presses presses(*desktop);
+        presses.press_until_flashing();
+        expect(desktop->wait_until([&] { return presses.settled(); }, settle_bound),
+               when + ", the overload", "its end", presses.tally());
+        desktop->focus(desktop->main_window());
+        desktop->keys({"Control_L", "q"});
+        const auto status = desktop->app().exit_status(facts::response_bound);
+        expect(status == 0, when + ", Control+q", "status 0", xkit::describe(status));
+        expect_equal(desktop->app().errors(), std::string(), when + ", standard error");
         std::printf("ok: stdout %s (%d presses)\n", name.c_str(), presses.presses());
     }
 }
@@ -36,5 +49,5 @@ void run(const std::string& program_path)
 
 int main(int argc, char** argv)
 {
-    return run_test_of(argc, argv, run);
+    return xkit::run_test_of(argc, argv, run);
 }
