@@ -10,15 +10,15 @@ namespace bench {
 
 void idle_figures(const std::string& program, int instances, std::chrono::seconds span)
 {
-    Desk desk;
+    X11Display x11;
     // Idle programs do not disturb one another, so the runs share one span of time.
-    desk.park_pointer();
+    x11.park_pointer();
     std::vector<Started> apps;
     for (int i = 0; i < instances; ++i)
-        apps.push_back(start(desk, program));
+        apps.push_back(start(x11, program));
     // The heading shows before the first frame is done: the last program started is still busy
     // for a few milliseconds after it, which is start-up, not idle.
-    desk.pause(std::chrono::seconds(1));
+    x11.pause(std::chrono::seconds(1));
     std::vector<long> ticks;
     std::vector<long> nanoseconds;
     std::vector<long> switches;
@@ -28,7 +28,7 @@ void idle_figures(const std::string& program, int instances, std::chrono::second
         switches.push_back(context_switches(app.process->pid()));
     }
 
-    desk.pause(span);
+    x11.pause(span);
 
     std::vector<double> tick_counts;
     std::vector<double> cpu_times;

@@ -11,15 +11,15 @@ namespace bench {
 
 void session_memory_figures(const std::string& program, const SessionBuses& buses, int runs)
 {
-    Desk desk;
-    desk.park_pointer();
+    X11Display x11;
+    x11.park_pointer();
     const std::vector<Session> sessions = desktop_sessions(buses);
     std::vector<std::vector<double>> peaks(sessions.size());
     for (int run = 0; run < runs; ++run) {
         for (std::size_t i = 0; i < sessions.size(); ++i) {
-            const Started app = start(desk, program, sessions[i].environment);
+            const Started app = start(x11, program, sessions[i].environment);
             // The heading shows before the first frame is done; the rest of start-up is short.
-            desk.pause(std::chrono::seconds(1));
+            x11.pause(std::chrono::seconds(1));
             peaks[i].push_back(double(status_value(app.process->pid(), "VmHWM")) / 1024);
         }
     }

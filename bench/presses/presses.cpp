@@ -32,19 +32,19 @@ struct Samples {
     std::vector<double> to_last_alarm_gone;
 };
 
-// The windows titled `title` among those made from index `from` of the watch's list on.
-std::vector<const xkit::Top*> made_since(const xkit::Watch& watch, std::size_t from,
-                                         const std::string& title)
+// The windows titled `title` among those made from index `from` of the window log's list on.
+std::vector<const xkit::LoggedWindow*> made_since(const xkit::WindowLog& window_log,
+                                                  std::size_t from, const std::string& title)
 {
-    std::vector<const xkit::Top*> found;
-    for (std::size_t i = from; i < watch.tops().size(); ++i)
-        if (watch.tops()[i].title == title)
-            found.push_back(&watch.tops()[i]);
+    std::vector<const xkit::LoggedWindow*> found;
+    for (std::size_t i = from; i < window_log.tops().size(); ++i)
+        if (window_log.tops()[i].title == title)
+            found.push_back(&window_log.tops()[i]);
     return found;
 }
 
 // When the window left the screen: unmapped, or destroyed unmapped.
-std::optional<Time> gone(const xkit::Top& top)
+std::optional<Time> gone(const xkit::LoggedWindow& top)
 {
     return top.unmapped ? top.unmapped : top.destroyed;
 }
@@ -61,48 +61,48 @@ std::optional<Time> first_shown(const xkit::ScreenRecorder& screen, Window windo
 // One press, followed until every window it opened is gone again; records its times in
 // `samples` and returns whether it overloaded. With `screen`, also when the last alarm window's
 // pixels were on the screen.
-bool press(Desk& desk, Samples& samples, const xkit::ScreenRecorder* screen = nullptr)
+bool press(X11Display& x11, Samples& samples, const xkit::ScreenRecorder* screen = nullptr)
 {
-    const xkit::Watch& watch = desk.watch();
-    const std::size_t from = watch.tops().size();
-    const std::size_t records_from = watch.records().size();
-    desk.click();
+    const xkit::WindowLog& window_log = x11.window_log();
+    const std::size_t from = window_log.tops().size();
+    const std::size_t records_from = window_log.records().size();
+    x11.click();
     const auto mapped = [&] {
-        const auto popups = made_since(watch, from, xkit::popup_title);
+        const auto popups = made_since(window_log, from, xkit::popup_title);
         return !popups.empty() && popups.front()->mapped;
     };
-    if (!desk.wait_until(mapped, press_bound))
+    if (!x11.wait_until(mapped, press_bound))
         throw std::runtime_error("a press showed no password pop-up");
-    const xkit::Top& popup = *made_since(watch, from, xkit::popup_title).front();
+    const xkit::LoggedWindow& popup = *made_since(window_log, from, xkit::popup_title).front();
     const auto clicked =
-        std::ranges::find(watch.records().begin() + long(records_from), watch.records().end(),
-                          xkit::Change::clicked, &xkit::Record::change);
+        std::ranges::find(window_log.records().begin() + long(records_from),
+                          window_log.records().end(), xkit::Change::clicked, &xkit::Record::change);
     const Time pressed = clicked->time;
     samples.latency.push_back(double(*popup.mapped - pressed));
 
     // A pop-up gone with no alarm was a password; an overload leaves its pop-up open and empty.
     const auto over = [&] {
-        const auto alarms = made_since(watch, from, xkit::alarm_title);
+        const auto alarms = made_since(window_log, from, xkit::alarm_title);
         if (alarms.empty())
             return gone(popup).has_value();
         return alarms.size() >= xkit::alarms_per_overload &&
-               std::ranges::all_of(alarms,
-                                   [](const xkit::Top* top) { return gone(*top).has_value(); });
+               std::ranges::all_of(
+                   alarms, [](const xkit::LoggedWindow* top) { return gone(*top).has_value(); });
     };
-    if (!desk.wait_until(over, press_bound))
+    if (!x11.wait_until(over, press_bound))
         throw std::runtime_error("the windows of a press did not all go away");
 
-    const auto alarms = made_since(watch, from, xkit::alarm_title);
+    const auto alarms = made_since(window_log, from, xkit::alarm_title);
     if (alarms.empty()) {
         samples.password_life.push_back(double(*gone(popup) - *popup.mapped));
         return false;
     }
     Time last_gone = pressed;
-    for (const xkit::Top* alarm : alarms) {
+    for (const xkit::LoggedWindow* alarm : alarms) {
         samples.alarm_life.push_back(double(*gone(*alarm) - *alarm->mapped));
         last_gone = std::max(last_gone, *gone(*alarm));
     }
-    const xkit::Top& last = *alarms[xkit::alarms_per_overload - 1];
+    const xkit::LoggedWindow& last = *alarms[xkit::alarms_per_overload - 1];
     samples.to_last_alarm_mapped.push_back(double(*last.mapped - pressed));
     // Where the last alarm window lies on one just like it, the screen shows no change.
     if (screen != nullptr)
@@ -112,17 +112,17 @@ bool press(Desk& desk, Samples& samples, const xkit::ScreenRecorder* screen = nu
     samples.to_last_alarm_gone.push_back(double(last_gone - pressed));
 
     // Closed as a user would, so that the next press starts from the main window alone.
-    desk.delete_window(popup.window);
-    if (!desk.wait_until([&] { return gone(popup).has_value(); }, press_bound))
+    x11.delete_window(popup.window);
+    if (!x11.wait_until([&] { return gone(popup).has_value(); }, press_bound))
         throw std::runtime_error("the empty pop-up of an overload did not close");
     return true;
 }
 
-Started start_for_presses(Desk& desk, const std::string& program)
+Started start_for_presses(X11Display& x11, const std::string& program)
 {
-    Started app = start(desk, program);
-    desk.point_at(app.main_window, xkit::main_width / 2, xkit::button_middle);
-    desk.pause(settle);
+    Started app = start(x11, program);
+    x11.point_at(app.main_window, xkit::main_width / 2, xkit::button_middle);
+    x11.pause(settle);
     return app;
 }
 
@@ -140,20 +140,20 @@ void print_overloads(const Samples& samples, const std::string& setting, bool wi
 
 void press_figures(const std::string& program, int runs, int presses)
 {
-    Desk desk;
+    X11Display x11;
     Samples samples;
     std::vector<double> idle_peak;
     std::vector<double> pressed_peak;
     std::vector<double> growth;
     std::vector<double> kept;
     for (int run = 0; run < runs; ++run) {
-        const Started app = start_for_presses(desk, program);
+        const Started app = start_for_presses(x11, program);
         const pid_t pid = app.process->pid();
         const long peak_before = status_value(pid, "VmHWM");
         const long resident_before = status_value(pid, "VmRSS");
         for (int i = 0; i < presses; ++i)
-            press(desk, samples);
-        desk.pause(settle);
+            press(x11, samples);
+        x11.pause(settle);
         const long peak_after = status_value(pid, "VmHWM");
         const long resident_after = status_value(pid, "VmRSS");
         idle_peak.push_back(double(peak_before) / 1024);
@@ -182,18 +182,18 @@ void press_figures(const std::string& program, int runs, int presses)
 
 void overload_figures(const std::string& program, int overloads, const std::string& setting)
 {
-    Desk desk;
+    X11Display x11;
     Samples samples;
-    const Started app = start_for_presses(desk, program);
+    const Started app = start_for_presses(x11, program);
     for (int staged = 0; staged < overloads;)
-        staged += press(desk, samples);
+        staged += press(x11, samples);
     print_overloads(samples, setting, false);
 }
 
 void overload_floor_figures(const std::string& program, const std::string& floor, int overloads,
                             const std::string& setting, double goal)
 {
-    Desk desk;
+    X11Display x11;
     const xkit::ScreenRecorder screen(
         {{xkit::alarm_title, xkit::window_tests(facts::alarm_background, facts::alarm_text)}});
     Samples of_program;
@@ -203,15 +203,15 @@ void overload_floor_figures(const std::string& program, const std::string& floor
     constexpr int rounds = 2;
     for (int round = 0; round < rounds; ++round) {
         {
-            const Started app = start_for_presses(desk, program);
+            const Started app = start_for_presses(x11, program);
             for (int staged = 0; staged < overloads / rounds;)
-                staged += press(desk, of_program, &screen);
+                staged += press(x11, of_program, &screen);
         }
-        const Started bare = start_for_presses(desk, floor);
+        const Started bare = start_for_presses(x11, floor);
         Samples cold;
-        press(desk, cold, &screen);
+        press(x11, cold, &screen);
         for (int staged = 0; staged < overloads / rounds; ++staged)
-            press(desk, of_floor, &screen);
+            press(x11, of_floor, &screen);
     }
     const std::string overload =
         "Overload " + setting + ", beside the floor: press to 30th alarm window ";

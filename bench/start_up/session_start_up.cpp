@@ -18,9 +18,9 @@ struct Contender {
     std::vector<double> drawn;
 };
 
-void time_start(Desk& desk, Contender& contender)
+void time_start(X11Display& x11, Contender& contender)
 {
-    const Started started = start(desk, contender.program, contender.environment);
+    const Started started = start(x11, contender.program, contender.environment);
     contender.mapped.push_back(started.mapped);
     contender.drawn.push_back(started.drawn);
 }
@@ -29,8 +29,8 @@ void time_start(Desk& desk, Contender& contender)
 
 void start_up_figures(const Programs& programs, const SessionBuses& buses, int runs)
 {
-    Desk desk;
-    desk.park_pointer();
+    X11Display x11;
+    x11.park_pointer();
     const std::vector<Session> sessions = desktop_sessions(buses);
     // The program and the Qt floor in every session, then the two Xlib floors.
     std::vector<Contender> contenders;
@@ -46,14 +46,14 @@ void start_up_figures(const Programs& programs, const SessionBuses& buses, int r
 
     // The first start of each reads its files from disk, every later one from the page cache.
     for (Contender& contender : contenders) {
-        time_start(desk, contender);
+        time_start(x11, contender);
         contender.mapped.clear();
         contender.drawn.clear();
     }
     // In turns, so that a busy spell of the machine weighs on all alike.
     for (int run = 0; run < runs; ++run) {
         for (Contender& contender : contenders)
-            time_start(desk, contender);
+            time_start(x11, contender);
     }
 
     const auto drawn = [](const Contender& contender) {

@@ -62,8 +62,8 @@ private:
 // Where the started programs' output goes; the bench reads none of it.
 const std::string& output_directory()
 {
-    static const xkit::Scratch scratch;
-    return scratch.path();
+    static const xkit::TempDirectory temp_directory;
+    return temp_directory.path();
 }
 
 double milliseconds_between(xkit::Clock::time_point from, xkit::Clock::time_point to)
@@ -73,23 +73,24 @@ double milliseconds_between(xkit::Clock::time_point from, xkit::Clock::time_poin
 
 } // namespace
 
-Started start(Desk& desk, const std::string& program, const std::vector<std::string>& environment)
+Started start(X11Display& x11, const std::string& program,
+              const std::vector<std::string>& environment)
 {
     const std::string& directory = output_directory();
     const EnvironmentChange session(environment);
-    const std::size_t before = desk.watch().tops().size();
-    const Time launched_on_server = desk.watch().catch_up();
+    const std::size_t before = x11.window_log().tops().size();
+    const Time launched_on_server = x11.window_log().catch_up();
     const auto launched = xkit::Clock::now();
     auto process = std::make_unique<xkit::App>(std::vector{program}, directory);
-    const xkit::Top* main = nullptr;
+    const xkit::LoggedWindow* main = nullptr;
     const auto mapped = [&] {
-        const auto& tops = desk.watch().tops();
+        const auto& tops = x11.window_log().tops();
         for (std::size_t i = before; i < tops.size() && main == nullptr; ++i)
             if (tops[i].title == xkit::main_title && tops[i].mapped)
                 main = &tops[i];
         return main != nullptr;
     };
-    if (!desk.wait_until(mapped, start_bound))
+    if (!x11.wait_until(mapped, start_bound))
         throw std::runtime_error(program + " showed no main window");
     const Window window = main->window;
     const double to_mapped = double(*main->mapped - launched_on_server);
@@ -99,7 +100,7 @@ Started start(Desk& desk, const std::string& program, const std::vector<std::str
     for (;;) {
         const auto looked = xkit::Clock::now();
         const xkit::Image heading =
-            desk.capture(window, 0, heading_top, xkit::main_width, heading_height);
+            x11.capture(window, 0, heading_top, xkit::main_width, heading_height);
         if (shows(heading, white) && shows(heading, main_background))
             return {std::move(process), window, to_mapped, milliseconds_between(launched, looked)};
         if (looked >= deadline)

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app.h"
-#include "desk.h"
+#include "x11_display.h"
 
 #include <memory>
 #include <string>
@@ -11,7 +11,7 @@
 
 namespace bench {
 
-using xkit::Desk;
+using xkit::X11Display;
 
 struct Started {
     // Ended when this goes.
@@ -27,7 +27,7 @@ struct Started {
 // Launches `program`, with `environment` (NAME=value entries) set over the bench's own, and waits
 // until a window titled "Password Generator" is mapped and shows white text on #121212 where the
 // heading goes.
-Started start(Desk& desk, const std::string& program,
+Started start(X11Display& x11, const std::string& program,
               const std::vector<std::string>& environment = {});
 
 } // namespace bench

@@ -5,6 +5,7 @@
 
 #include "app.h"
 #include "facts.h"
+#include "image.h"
 
 #include <chrono>
 #include <cstdint>
@@ -33,14 +34,7 @@ struct WindowSeen {
     std::optional<long> off_screen;
 };
 
-// Where `rgb` shows in an image: rows `top` to `bottom`, `left` to `right` at the outermost.
-struct Band {
-    int top;
-    int bottom;
-    int left;
-    int right;
-    bool operator==(const Band&) const = default;
-};
+using xkit::Band;
 
 class Desktop {
 public:

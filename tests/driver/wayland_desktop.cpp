@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "wayland_desktop.h"
 
-// Qt before Xlib, whose macros break Qt's headers; desk.h brings Xlib with xkit::bands.
+#include "check.h"
+#include "image.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include "check.h"
-#include "desk.h"
 
 #include <algorithm>
 #include <cctype>
@@ -62,13 +61,6 @@ constexpr milliseconds overload_settle = 6s;
 constexpr milliseconds start_settle = 3s;
 
 constexpr milliseconds poll_interval = 20ms;
-
-long now_ms()
-{
-    return long(std::chrono::duration_cast<milliseconds>(
-                    std::chrono::steady_clock::now().time_since_epoch())
-                    .count());
-}
 
 bool poll_until(const std::function<bool()>& done, milliseconds bound)
 {
@@ -205,6 +197,13 @@ xkit::Image read_ppm(const std::string& data)
 }
 
 } // namespace
+
+long wayland_clock_ms()
+{
+    return long(std::chrono::duration_cast<milliseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count());
+}
 
 ChildProcess::ChildProcess(const std::vector<std::string>& command) : command_(command.front())
 {
@@ -430,7 +429,7 @@ void SwayDesktop::follow_windows()
 
 void SwayDesktop::take_window_event(const std::string& payload)
 {
-    const long time = now_ms();
+    const long time = wayland_clock_ms();
     const QJsonObject event = json_object(payload);
     const QJsonObject container = event["container"].toObject();
     const std::string change = event["change"].toString().toStdString();
@@ -522,7 +521,7 @@ void SwayDesktop::press_button()
 {
     // sway gives the focus to each new window: the main window gets it back before each press.
     focus(main_);
-    press_times_.push_back(now_ms());
+    press_times_.push_back(wayland_clock_ms());
     typist_.type("key space");
 }
 
@@ -689,10 +688,7 @@ std::vector<Band> SwayDesktop::bands(WindowId window, unsigned long rgb)
                  x < std::min(image.width, rect["x"].toInt() + rect["width"].toInt() - left); ++x)
                 image.pixels[std::size_t(y * image.width + x)] = covered;
     }
-    std::vector<Band> found;
-    for (const xkit::Band& band : xkit::bands(image, rgb))
-        found.push_back({band.top, band.bottom, band.left, band.right});
-    return found;
+    return xkit::bands(image, rgb);
 }
 
 void MutterDesktop::start(const std::vector<std::string>& command, const std::string& directory)

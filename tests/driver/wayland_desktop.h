@@ -15,6 +15,9 @@
 
 namespace driver {
 
+// Milliseconds on the clock of the Wayland desktops' window times.
+long wayland_clock_ms();
+
 // A process with pipes to its standard input and from its standard output; its standard error is
 // the test's. Ended and waited for when destroyed.
 class ChildProcess {

@@ -34,30 +34,30 @@ void X11Desktop::start(const std::vector<std::string>& command, const std::strin
 {
     // The main window may show where a press left the pointer, and its button then in the colour
     // it has under the pointer.
-    desk_.park_pointer();
+    x11_.park_pointer();
     // The server takes a moment to destroy the windows of a program that ended: until then its
     // main window could be taken for the new one's.
-    xkit::expect(desk_.wait_until(
+    xkit::expect(x11_.wait_until(
                      [&] {
                          return std::ranges::none_of(
-                             desk_.watch().titled(facts::main_title),
-                             [](const xkit::Top* top) { return top->on_screen; });
+                             x11_.window_log().titled(facts::main_title),
+                             [](const xkit::LoggedWindow* top) { return top->on_screen; });
                      },
                      facts::response_bound),
                  "before a start", "no main window on the screen", "one still there");
-    started_ = desk_.watch().catch_up();
-    program_ = std::make_unique<xkit::Program>(desk_, command, directory);
+    started_ = x11_.window_log().catch_up();
+    program_ = std::make_unique<xkit::Program>(x11_, command, directory);
 }
 
 void X11Desktop::press_button()
 {
     // A pop-up left open may lie over the button: the main window is raised until it is on top.
     const Window main = program_->main_window();
-    desk_.activate(main);
-    xkit::expect(desk_.wait_until(
+    x11_.activate(main);
+    xkit::expect(x11_.wait_until(
                      [&] {
-                         return desk_.click_if_on_top(main, desk_.watch().find(main)->width / 2,
-                                                      facts::button_middle);
+                         return x11_.click_if_on_top(main, x11_.window_log().find(main)->width / 2,
+                                                     facts::button_middle);
                      },
                      facts::response_bound),
                  "a press", "the button on top", "covered");
@@ -65,7 +65,7 @@ void X11Desktop::press_button()
 
 void X11Desktop::keys(const std::vector<std::string>& chord)
 {
-    desk_.keys(chord);
+    x11_.keys(chord);
 }
 
 void X11Desktop::type_burst(const std::vector<std::vector<std::string>>& chords)
@@ -73,44 +73,44 @@ void X11Desktop::type_burst(const std::vector<std::vector<std::string>>& chords)
     // A key released and pressed again within the server's millisecond is, to the toolkit, one
     // key held down and repeating, which a button ignores.
     for (const std::vector<std::string>& chord : chords) {
-        desk_.keys(chord);
+        x11_.keys(chord);
         std::this_thread::sleep_for(key_interval);
     }
 }
 
 void X11Desktop::hold_button()
 {
-    desk_.keep_above(program_->main_window());
+    x11_.keep_above(program_->main_window());
     point_at_button(0);
 }
 
 void X11Desktop::press_held_button()
 {
-    desk_.click();
+    x11_.click();
 }
 
 void X11Desktop::focus(WindowId window)
 {
-    const auto active = [&] { return desk_.active_window() == Window(window); };
-    desk_.activate(Window(window));
-    desk_.wait_until(active, facts::response_bound);
-    const xkit::Top* other = desk_.watch().find(desk_.active_window());
+    const auto active = [&] { return x11_.active_window() == Window(window); };
+    x11_.activate(Window(window));
+    x11_.wait_until(active, facts::response_bound);
+    const xkit::LoggedWindow* other = x11_.window_log().find(x11_.active_window());
     xkit::expect(active(), "giving a window the focus", "it active",
                  other != nullptr
                      ? "'" + other->title + "'" + (other->gone ? ", closed," : "") + " active"
-                     : "window " + std::to_string(desk_.active_window()) + " active");
+                     : "window " + std::to_string(x11_.active_window()) + " active");
 }
 
 void X11Desktop::close(WindowId window)
 {
-    desk_.close(Window(window));
+    x11_.close(Window(window));
 }
 
 std::vector<long> X11Desktop::press_times()
 {
-    desk_.watch().catch_up();
+    x11_.window_log().catch_up();
     std::vector<long> times;
-    for (const xkit::Record& record : desk_.watch().records())
+    for (const xkit::Record& record : x11_.window_log().records())
         if (record.change == xkit::Change::clicked && record.time >= started_)
             times.push_back(long(record.time));
     return times;
@@ -118,12 +118,12 @@ std::vector<long> X11Desktop::press_times()
 
 std::vector<WindowSeen> X11Desktop::windows()
 {
-    desk_.watch().catch_up();
+    x11_.window_log().catch_up();
     std::map<Window, xkit::ScreenRecord> on_screen;
     for (const xkit::ScreenRecord& record : screen_.records())
         on_screen[record.window] = record;
     std::vector<WindowSeen> seen;
-    for (const xkit::Top& top : desk_.watch().tops()) {
+    for (const xkit::LoggedWindow& top : x11_.window_log().tops()) {
         if ((!top.mapped && !top.gone && top.title.empty()) || top.created < started_)
             continue;
         WindowSeen window;
@@ -160,22 +160,22 @@ int X11Desktop::shown_in_full(const std::vector<WindowSeen>& windows) const
 
 int X11Desktop::asked_to_show(const std::string& title)
 {
-    desk_.watch().catch_up();
-    const auto titled = desk_.watch().titled(title);
-    return int(std::ranges::count_if(titled, [&](const xkit::Top* top) {
+    x11_.window_log().catch_up();
+    const auto titled = x11_.window_log().titled(title);
+    return int(std::ranges::count_if(titled, [&](const xkit::LoggedWindow* top) {
         return top->created >= started_ && top->asked_to_map.has_value();
     }));
 }
 
 bool X11Desktop::made_one_after_another(const std::string& title)
 {
-    desk_.watch().catch_up();
+    x11_.window_log().catch_up();
     std::set<Window> titled;
-    for (const xkit::Top* top : desk_.watch().titled(title))
+    for (const xkit::LoggedWindow* top : x11_.window_log().titled(title))
         if (top->created >= started_)
             titled.insert(top->window);
     bool waiting = false;
-    for (const xkit::Record& record : desk_.watch().records()) {
+    for (const xkit::Record& record : x11_.window_log().records()) {
         if (!titled.contains(record.window))
             continue;
         if (record.change == xkit::Change::created && std::exchange(waiting, true))
@@ -189,41 +189,38 @@ bool X11Desktop::made_one_after_another(const std::string& title)
 void X11Desktop::point_at_button(int dx)
 {
     const Window main = program_->main_window();
-    desk_.point_at(main, desk_.watch().find(main)->width / 2 + dx, facts::button_middle);
+    x11_.point_at(main, x11_.window_log().find(main)->width / 2 + dx, facts::button_middle);
 }
 
 void X11Desktop::park_pointer()
 {
-    desk_.park_pointer();
+    x11_.park_pointer();
 }
 
 void X11Desktop::resize(WindowId window, int width, int height)
 {
-    desk_.resize(Window(window), width, height);
+    x11_.resize(Window(window), width, height);
 }
 
 int X11Desktop::viewable_now(const std::string& title) const
 {
-    return desk_.viewable_now(title);
+    return x11_.viewable_now(title);
 }
 
 std::string X11Desktop::main_title()
 {
-    desk_.watch().catch_up();
+    x11_.window_log().catch_up();
     return program_->main_title_now();
 }
 
 std::vector<Band> X11Desktop::bands(WindowId window, unsigned long rgb)
 {
-    std::vector<Band> found;
-    for (const xkit::Band& band : desk_.bands(Window(window), rgb))
-        found.push_back({band.top, band.bottom, band.left, band.right});
-    return found;
+    return x11_.bands(Window(window), rgb);
 }
 
 bool X11Desktop::wait_until(const std::function<bool()>& done, milliseconds bound)
 {
-    return desk_.wait_until(done, bound);
+    return x11_.wait_until(done, bound);
 }
 
 } // namespace driver

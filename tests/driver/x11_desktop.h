@@ -59,7 +59,7 @@ private:
     std::string name_;
     // Made first, so that it follows every window of the program from its start.
     xkit::ScreenRecorder screen_;
-    xkit::Desk desk_;
+    xkit::X11Display x11_;
     std::unique_ptr<xkit::Program> program_;
     // The server's time when the program was started: windows made before are an earlier one's.
     Time started_ = 0;

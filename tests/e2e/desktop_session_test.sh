@@ -4,7 +4,7 @@
 # nothing of the program's own outlives it, no file lands in the home folder, no window stays on
 # the display. In a GNOME-like session with a screen reader on: no GTK and no input method are
 # loaded, and the program still reaches the accessibility bus. Runs on a display of its own
-# (x_session.sh):
+# (tests/desktops/x11_desktop.sh):
 #   desktop_session_test.sh PROGRAM X_DRIVER
 set -euo pipefail
 program=$1 driver=$2

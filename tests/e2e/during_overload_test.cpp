@@ -287,7 +287,7 @@ void quit_in_burst(Desktop& desktop, const std::string& program, const std::stri
 
 void run(const std::string& program)
 {
-    const xkit::Scratch scratch;
+    const xkit::TempDirectory temp_directory;
     const auto desktop = open_desktop();
     const std::vector<std::pair<std::string, bool (*)(Desktop&, Presses&)>> flashing_cases{
         {"pressing Generate Password again", press_again},
@@ -298,22 +298,22 @@ void run(const std::string& program)
     // scenario is not registered.
     expect(desktop->lists_windows(), "the desktop", "one that lists the program's windows",
            desktop->name());
-    desktop->start({program}, scratch.path());
+    desktop->start({program}, temp_directory.path());
     Presses quitting(*desktop);
     quit_by_key(*desktop, quitting);
     for (const auto& [name, action] : flashing_cases) {
-        desktop->start({program}, scratch.path());
+        desktop->start({program}, temp_directory.path());
         Presses presses(*desktop);
         during_and_after(*desktop, presses, name, action);
     }
-    close_main_window(*desktop, program, scratch.path());
-    desktop->start({program}, scratch.path());
+    close_main_window(*desktop, program, temp_directory.path());
+    desktop->start({program}, temp_directory.path());
     Presses nesting(*desktop);
     quit_in_nested_overload(*desktop, nesting);
-    desktop->start({program}, scratch.path());
+    desktop->start({program}, temp_directory.path());
     Presses burst(*desktop);
     burst_of_presses(*desktop, burst);
-    quit_in_burst(*desktop, program, scratch.path());
+    quit_in_burst(*desktop, program, temp_directory.path());
 }
 
 } // namespace

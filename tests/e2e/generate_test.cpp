@@ -66,22 +66,29 @@ std::vector<long> lifetimes(const std::vector<WindowSeen>& windows)
 }
 
 // Each window closes a set time after it was drawn, so never sooner after it was mapped: 250 ms
-// for an alarm window, 10 ms for a pop-up, give or take the server clock's millisecond. Which of
-// the two delays the pop-ups have, their medians tell, in no way a bound on speed: both include
-// the wait for the screen, which a compositor on a busy machine makes long.
-void expect_lifetimes(const std::vector<long>& popups, const std::vector<long>& alarms)
+// for an alarm window, 10 ms for a pop-up, give or take the server clock's millisecond, which
+// only an X server's record tells (`to_the_millisecond`). Which of the two delays the pop-ups
+// have, their medians tell on every desktop, in no way a bound on speed: both include the wait
+// for the screen, which a compositor on a busy machine makes long, and any lateness in reading
+// the desktop's events.
+void expect_lifetimes(const std::vector<long>& popups, const std::vector<long>& alarms,
+                      bool to_the_millisecond)
 {
-    expect(alarms.front() >= facts::alarm_delay.count() - 1, "alarm windows",
-           "none closed under 249 ms", figures(alarms));
-    expect(popups.front() >= facts::popup_delay.count() - 1, "password pop-ups",
-           "none closed under 9 ms", figures(popups));
+    if (to_the_millisecond) {
+        expect(alarms.front() >= facts::alarm_delay.count() - 1, "alarm windows",
+               "none closed under 249 ms", figures(alarms));
+        expect(popups.front() >= facts::popup_delay.count() - 1, "password pop-ups",
+               "none closed under 9 ms", figures(popups));
+    }
     const long half_the_difference = (facts::alarm_delay - facts::popup_delay).count() / 2;
     expect(popups[(popups.size() - 1) / 2] + half_the_difference < alarms[(alarms.size() - 1) / 2],
            "password pop-ups",
            "a median " + std::to_string(half_the_difference) +
                " ms or more under the alarm windows' " + figures(alarms),
            figures(popups));
-    std::puts("ok: alarm windows close after 250 ms, password pop-ups after 10 ms");
+    std::puts(to_the_millisecond
+                  ? "ok: alarm windows close after 250 ms, password pop-ups after 10 ms"
+                  : "ok: password pop-ups close far sooner than alarm windows");
 }
 
 // On a desktop that lists no windows only standard output and the exit tell what the presses did.
@@ -113,9 +120,9 @@ void run_without_windows(Desktop& desktop)
 
 void run(const std::string& program)
 {
-    const xkit::Scratch scratch;
+    const xkit::TempDirectory temp_directory;
     const auto desktop = open_desktop();
-    desktop->start({program}, scratch.path());
+    desktop->start({program}, temp_directory.path());
     if (!desktop->lists_windows()) {
         run_without_windows(*desktop);
         return;
@@ -165,13 +172,13 @@ void run(const std::string& program)
         expect(x11->made_one_after_another(facts::alarm_title), "alarm windows",
                "each made once the one before had been mapped", "one made before");
         std::puts("ok: alarm windows shown in turn");
-        expect_lifetimes(lifetimes(popups), lifetimes(alarms));
     } else {
         std::printf("skipped on %s: when each window was made, and its lifetime to the "
                     "millisecond, which the X server tells and this desktop's events, read late, "
                     "do not\n",
                     desktop->name().c_str());
     }
+    expect_lifetimes(lifetimes(popups), lifetimes(alarms), x11 != nullptr);
 
     // What is left open is the main window, retitled, and the overloads' pop-ups, empty: the
     // pop-ups' background everywhere, no green password.

@@ -218,12 +218,12 @@ void keys_ignored(Desktop& desktop)
 
 void run(const std::string& program)
 {
-    const xkit::Scratch scratch;
+    const xkit::TempDirectory temp_directory;
     const auto desktop = open_desktop();
     auto* x11 = dynamic_cast<X11Desktop*>(desktop.get());
-    arguments(*desktop, program, scratch.path());
+    arguments(*desktop, program, temp_directory.path());
 
-    desktop->start({program}, scratch.path());
+    desktop->start({program}, temp_directory.path());
     app_id(*desktop);
     if (x11 != nullptr) {
         button_colours(*x11);

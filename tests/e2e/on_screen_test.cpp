@@ -44,7 +44,10 @@ std::vector<long> times_on_screen(const std::vector<WindowSeen>& windows, const 
             expect(spans.back() >= *at_least - clock_step, which,
                    "on the screen for " + std::to_string(*at_least) +
                        " ms or more before it closed",
-                   std::to_string(spans.back()) + " ms");
+                   std::to_string(spans.back()) + " ms (mapped at " +
+                       std::to_string(window.mapped.value_or(-1)) + ", on the screen at " +
+                       std::to_string(*window.on_screen) + ", closed at " +
+                       std::to_string(*window.gone) + " ms)");
     }
     return spans;
 }
@@ -138,9 +141,9 @@ void run_without_windows(Desktop& desktop)
 
 void run(const std::string& program)
 {
-    const xkit::Scratch scratch;
+    const xkit::TempDirectory temp_directory;
     const auto desktop = open_desktop();
-    desktop->start({program}, scratch.path());
+    desktop->start({program}, temp_directory.path());
     if (!desktop->lists_windows()) {
         run_without_windows(*desktop);
         return;

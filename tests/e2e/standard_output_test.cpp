@@ -18,7 +18,7 @@ constexpr milliseconds settle_bound = 60s;
 
 void run(const std::string& program)
 {
-    const xkit::Scratch scratch;
+    const xkit::TempDirectory temp_directory;
     const auto desktop = open_desktop();
     // The overload is followed to its end through the program's windows.
     expect(desktop->lists_windows(), "the desktop", "one that lists the program's windows",
@@ -31,7 +31,7 @@ void run(const std::string& program)
     };
     for (const auto& [name, redirect] : cases) {
         const std::string when = "stdout " + name;
-        desktop->start({"bash", "-c", redirect, program}, scratch.path());
+        desktop->start({"bash", "-c", redirect, program}, temp_directory.path());
         Presses presses(*desktop);
         presses.press_until_flashing();
         expect(desktop->wait_until([&] { return presses.settled(); }, settle_bound),

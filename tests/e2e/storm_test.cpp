@@ -282,12 +282,12 @@ void traced_storm(Desktop& desktop, const std::string& program, const std::strin
 
 void run(const std::string& program)
 {
-    const xkit::Scratch scratch;
+    const xkit::TempDirectory temp_directory;
     const auto desktop = open_desktop();
-    desktop->start({program}, scratch.path());
+    desktop->start({program}, temp_directory.path());
     measured_storm(*desktop);
     if (desktop->lists_windows())
-        traced_storm(*desktop, program, scratch.path());
+        traced_storm(*desktop, program, temp_directory.path());
     else
         std::printf("skipped on %s: the storm under strace with the alarm windows closed by the "
                     "desktop, which does not show a client its windows\n",

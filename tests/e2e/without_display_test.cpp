@@ -26,7 +26,7 @@ struct Case {
 
 void run(const std::string& program)
 {
-    const xkit::Scratch scratch;
+    const xkit::TempDirectory temp_directory;
     const std::vector<Case> cases{
         {"no display at all", {}},
         {"a Wayland display that no compositor serves",
@@ -34,7 +34,8 @@ void run(const std::string& program)
     };
     for (std::size_t index = 0; index < cases.size(); ++index) {
         const Case& tried = cases[index];
-        const std::filesystem::path runtime = scratch.path() + "/runtime-" + std::to_string(index);
+        const std::filesystem::path runtime =
+            temp_directory.path() + "/runtime-" + std::to_string(index);
         std::filesystem::create_directory(runtime);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -43,7 +44,7 @@ void run(const std::string& program)
         for (const auto& [name, value] : tried.set)
             setenv(name.c_str(), value.c_str(), 1);
 
-        xkit::App app({program}, scratch.path());
+        xkit::App app({program}, temp_directory.path());
         const auto status = app.exit_status(facts::response_bound);
         expect(status == 1, tried.name, "status 1", xkit::describe(status));
         expect(app.errors().find("no Qt platform plugin could be initialized") != std::string::npos,

@@ -61,7 +61,7 @@ done
 entry=$(printf '%s\n' "${files[@]}" | grep '^/usr/share/applications/.*\.desktop$')
 
 # The driver ends the program with Control+q and fails unless it ends with status 0.
-figures=$("$here/../xkit/x_session.sh" "$driver" window-class /usr/bin/password-generator) ||
+figures=$(bash "$here/../desktops/x11_desktop.sh" openbox "$driver" window-class /usr/bin/password-generator) ||
     fail "the installed program did not start and end as it should"
 # Docks and task bars match the running window to its launcher by this class.
 wm_class=$(sed -n 's/^window_class=//p' <<<"$figures")

@@ -21,11 +21,11 @@ constexpr int most_presses = 400;
 
 void run(const std::vector<std::string>& command)
 {
-    const xkit::Scratch scratch;
+    const xkit::TempDirectory temp_directory;
     const auto desktop = open_desktop();
     expect(desktop->lists_windows(), "the desktop", "one that lists the program's windows",
            desktop->name() + ", which does not");
-    desktop->start(command, scratch.path());
+    desktop->start(command, temp_directory.path());
     Presses presses(*desktop);
     int overloads = 0;
     while (overloads < overloads_wanted || presses.presses() - overloads < passwords_wanted) {

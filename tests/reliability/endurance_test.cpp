@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A thousand generate actions in one process, as a long session at the desk: every window they
+// A thousand generate actions in one process, as in a long session: every window they
 // open is gone again, and memory does not grow with the number of actions.
 #include "generation/random_draws.h"
 #include "shell/main_window.h"

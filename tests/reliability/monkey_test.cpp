@@ -129,12 +129,12 @@ private:
 
 void run(const std::string& program)
 {
-    const xkit::Scratch scratch;
+    const xkit::TempDirectory temp_directory;
     const auto desktop = open_desktop();
     // The run is followed through the program's windows, which it closes and resizes.
     expect(desktop->lists_windows(), "the desktop", "one that lists the program's windows",
            desktop->name());
-    desktop->start({program}, scratch.path());
+    desktop->start({program}, temp_directory.path());
     Follower follower(*desktop);
     const unsigned events = number_from_environment("MONKEY_EVENTS", 400);
     std::mt19937 random(seed());

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Works the real program as a person would and checks what its windows, its standard output and
-// its exit status show. Runs on a display of its own (x_session.sh):
+// its exit status show. Runs on a display of its own (tests/desktops/x11_desktop.sh):
 //   x_driver SCENARIO COMMAND...
 // COMMAND starts the program. SCENARIO is one of:
 //   presses                  presses one at a time until passwords and overloads were shown
@@ -31,21 +31,24 @@ void report(std::string_view name, long long value)
     std::printf("%.*s=%lld\n", int(name.size()), name.data(), value);
 }
 
-// What the watch and standard output tell of the program's alarm windows and pop-ups. Each
+// What the window log and standard output tell of the program's alarm windows and pop-ups. Each
 // overload writes one "GRUX!" line before its alarm windows and leaves its pop-up open; so the
 // pop-ups open are all empty exactly when there are as many as the lines.
 class Windows {
 public:
-    explicit Windows(const Program& program) : program_(program), watch_(program.desk().watch()) {}
+    explicit Windows(const Program& program)
+        : program_(program), window_log_(program.x11().window_log())
+    {
+    }
 
-    int alarms_opened() const { return int(watch_.titled(alarm_title).size()); }
-    std::vector<const Top*> popups() const { return watch_.titled(popup_title); }
+    int alarms_opened() const { return int(window_log_.titled(alarm_title).size()); }
+    std::vector<const LoggedWindow*> popups() const { return window_log_.titled(popup_title); }
     int overloads() const { return line_count(program_.app().output()); }
     // Windows titled `title` now on screen.
     std::vector<Window> shown(const std::string& title) const
     {
         std::vector<Window> found;
-        for (const Top* top : watch_.titled(title))
+        for (const LoggedWindow* top : window_log_.titled(title))
             if (top->on_screen)
                 found.push_back(top->window);
         return found;
@@ -55,7 +58,7 @@ public:
     std::optional<std::vector<Window>> empty_popups() const
     {
         std::vector<Window> open;
-        for (const Top* top : popups())
+        for (const LoggedWindow* top : popups())
             if (!top->gone) {
                 if (!top->on_screen)
                     return std::nullopt;
@@ -69,20 +72,20 @@ public:
     // the overloads' and on screen, and nothing has changed for a while.
     bool settled() const
     {
-        const auto alarms = watch_.titled(alarm_title);
+        const auto alarms = window_log_.titled(alarm_title);
         return int(alarms.size()) == alarms_per_overload * overloads() &&
-               std::ranges::all_of(alarms, [](const Top* top) { return top->gone; }) &&
+               std::ranges::all_of(alarms, [](const LoggedWindow* top) { return top->gone; }) &&
                empty_popups() && quiet_for(quiet_ms);
     }
-    bool gone(Window window) const { return watch_.find(window)->gone; }
+    bool gone(Window window) const { return window_log_.find(window)->gone; }
 
 private:
     // No alarm window or pop-up made, shown, hidden or closed for `span_ms`.
     bool quiet_for(Time span_ms) const
     {
-        const auto& records = watch_.records();
+        const auto& records = window_log_.records();
         for (auto record = records.rbegin();
-             record != records.rend() && watch_.now() - record->time < span_ms; ++record)
+             record != records.rend() && window_log_.now() - record->time < span_ms; ++record)
             if (record->title == alarm_title || record->title == popup_title ||
                 (record->change == Change::created && record->window != program_.main_window()))
                 return false;
@@ -90,31 +93,31 @@ private:
     }
 
     const Program& program_;
-    const Watch& watch_;
+    const WindowLog& window_log_;
 };
 
 // The pop-ups on screen: when each was made and mapped, by the server's clock, and whether it
 // shows a password.
-std::string popups_left(const Desk& desk, const Windows& windows)
+std::string popups_left(const X11Display& x11, const Windows& windows)
 {
     std::string found = "pop-ups on screen:";
     for (const Window window : windows.shown(popup_title)) {
-        const Top& top = *desk.watch().find(window);
+        const LoggedWindow& top = *x11.window_log().find(window);
         found += " made at " + std::to_string(top.created) + " ms, mapped at " +
                  std::to_string(*top.mapped) + " ms" +
-                 (shows(desk.capture(window), 0x00ff88) ? " with a password;" : ";");
+                 (shows(x11.capture(window), 0x00ff88) ? " with a password;" : ";");
     }
     return found;
 }
 
 void settle(Program& program, const Windows& windows)
 {
-    expect(program.desk().wait_until([&] { return windows.settled(); }, 120s), "settling",
+    expect(program.x11().wait_until([&] { return windows.settled(); }, 120s), "settling",
            "30 alarm windows per GRUX! line, all closed, and only empty pop-ups open",
            std::to_string(windows.alarms_opened()) + " alarm windows opened, " +
                std::to_string(windows.shown(alarm_title).size()) + " on screen, " +
                std::to_string(windows.overloads()) + " GRUX! lines; " +
-               popups_left(program.desk(), windows));
+               popups_left(program.x11(), windows));
 }
 
 // Presses the button once earlier presses have come to an end; returns the pop-up that this press
@@ -125,7 +128,7 @@ Window press(Program& program)
     const Windows windows(program);
     const std::size_t before = windows.popups().size();
     program.press_button(2s);
-    if (!program.desk().wait_until([&] { return windows.popups().size() > before; }, 5s))
+    if (!program.x11().wait_until([&] { return windows.popups().size() > before; }, 5s))
         return None;
     return windows.popups()[before]->window;
 }
@@ -141,7 +144,7 @@ Outcome press_and_see(Program& program)
     Window popup = None;
     for (int attempt = 0; (popup = press(program)) == None; ++attempt)
         expect(attempt < 20, "pressing", "a pop-up within 20 presses", "none");
-    expect(program.desk().wait_until(
+    expect(program.x11().wait_until(
                [&] { return windows.gone(popup) || windows.alarms_opened() > alarms; },
                response_bound),
            "after a press", "its pop-up closed or alarm windows", "neither");
@@ -172,7 +175,7 @@ void presses(Program& program)
 
 void window_class(Program& program)
 {
-    std::printf("window_class=%s\n", program.desk().window_class(program.main_window()).c_str());
+    std::printf("window_class=%s\n", program.x11().window_class(program.main_window()).c_str());
     program.expect_quit("at the end");
 }
 
@@ -186,10 +189,10 @@ int main(int argc, char** argv)
     }
     const std::string scenario = argv[1];
     const std::vector<std::string> command(argv + 2, argv + argc);
-    const Scratch scratch;
+    const TempDirectory temp_directory;
     return run_test([&] {
-        Desk desk;
-        Program program(desk, command, scratch.path());
+        X11Display x11;
+        Program program(x11, command, temp_directory.path());
         if (scenario == "presses")
             presses(program);
         else if (scenario == "window-class")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Takes the README's pictures into DOCS, on the X session it runs in (x_session.sh).
+# Takes the README's pictures into DOCS, on the X session it runs in (tests/desktops/x11_desktop.sh).
 #   pictures.sh SCREENSHOT_SCENES DOCS
 set -euo pipefail
 scenes=$1 docs=$2

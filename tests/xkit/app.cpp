@@ -101,7 +101,7 @@ std::string describe(std::optional<int> status)
     return status ? "status " + std::to_string(*status) : "still running";
 }
 
-Scratch::Scratch()
+TempDirectory::TempDirectory()
 {
     const char* base = std::getenv("TMPDIR");
     std::string pattern =
@@ -111,7 +111,7 @@ Scratch::Scratch()
     path_ = pattern;
 }
 
-Scratch::~Scratch()
+TempDirectory::~TempDirectory()
 {
     std::filesystem::remove_all(path_);
 }

@@ -41,12 +41,12 @@ private:
 std::string describe(std::optional<int> status);
 
 // A directory of its own under $TMPDIR (or /tmp), removed with everything in it at the end.
-class Scratch {
+class TempDirectory {
 public:
-    Scratch();
-    ~Scratch();
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
+    TempDirectory();
+    ~TempDirectory();
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
     const std::string& path() const { return path_; }
 
 private:

@@ -7,57 +7,57 @@
 
 namespace xkit {
 
-Program::Program(Desk& desk, const std::vector<std::string>& command, const std::string& directory,
-                 const std::vector<std::string>& unset)
-    : desk_(desk), app_(command, directory, unset)
+Program::Program(X11Display& x11, const std::vector<std::string>& command,
+                 const std::string& directory, const std::vector<std::string>& unset)
+    : x11_(x11), app_(command, directory, unset)
 {
     const auto shown = [&] {
-        for (const Top* top : desk_.watch().titled(main_title))
+        for (const LoggedWindow* top : x11_.window_log().titled(main_title))
             if (top->on_screen)
                 main_ = top->window;
         return main_ != None || !app_.running();
     };
-    expect(desk_.wait_until(shown, response_bound) && main_ != None, "start",
+    expect(x11_.wait_until(shown, response_bound) && main_ != None, "start",
            "the main window on screen", "none; standard error: " + app_.errors().substr(0, 2000));
 }
 
 std::string Program::main_title_now() const
 {
-    return desk_.watch().find(main_)->title;
+    return x11_.window_log().find(main_)->title;
 }
 
 bool Program::press_button(milliseconds bound)
 {
-    desk_.activate(main_);
+    x11_.activate(main_);
     bool clicked = false;
-    desk_.wait_until(
+    x11_.wait_until(
         [&] {
-            const Top* main = desk_.watch().find(main_);
-            return clicked = desk_.click_if_on_top(main_, main->width / 2, button_middle);
+            const LoggedWindow* main = x11_.window_log().find(main_);
+            return clicked = x11_.click_if_on_top(main_, main->width / 2, button_middle);
         },
         bound);
     if (!clicked)
-        desk_.keys({"space"});
+        x11_.keys({"space"});
     return clicked;
 }
 
 void Program::click_button()
 {
-    desk_.point_at(main_, desk_.watch().find(main_)->width / 2, button_middle);
-    desk_.click();
+    x11_.point_at(main_, x11_.window_log().find(main_)->width / 2, button_middle);
+    x11_.click();
 }
 
 void Program::focus_main_window()
 {
-    desk_.activate(main_);
-    expect(desk_.wait_until([&] { return desk_.active_window() == main_; }, response_bound),
+    x11_.activate(main_);
+    expect(x11_.wait_until([&] { return x11_.active_window() == main_; }, response_bound),
            "activating the main window", "it active", "another window active");
 }
 
 std::optional<int> Program::quit_with_control_q(milliseconds bound)
 {
     focus_main_window();
-    desk_.keys({"Control_L", "q"});
+    x11_.keys({"Control_L", "q"});
     return app_.exit_status(bound);
 }
 
@@ -78,13 +78,13 @@ bool Program::grux_lines(int lines) const
 
 int Program::made(const std::string& title) const
 {
-    return int(desk_.watch().titled(title).size());
+    return int(x11_.window_log().titled(title).size());
 }
 
 int Program::destroyed(const std::string& title) const
 {
-    const auto tops = desk_.watch().titled(title);
-    return int(std::ranges::count_if(tops, [](const Top* top) { return top->gone; }));
+    const auto tops = x11_.window_log().titled(title);
+    return int(std::ranges::count_if(tops, [](const LoggedWindow* top) { return top->gone; }));
 }
 
 } // namespace xkit

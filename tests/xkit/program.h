@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app.h"
-#include "desk.h"
 #include "facts.h"
+#include "x11_display.h"
 
 #include <memory>
 #include <string>
@@ -25,11 +25,11 @@ using facts::response_bound;
 class Program {
 public:
     // Starts `command` (see App) and waits until its main window is on screen.
-    Program(Desk& desk, const std::vector<std::string>& command, const std::string& directory,
+    Program(X11Display& x11, const std::vector<std::string>& command, const std::string& directory,
             const std::vector<std::string>& unset = {});
 
-    Desk& desk() { return desk_; }
-    const Desk& desk() const { return desk_; }
+    X11Display& x11() { return x11_; }
+    const X11Display& x11() const { return x11_; }
     App& app() { return app_; }
     const App& app() const { return app_; }
     Window main_window() const { return main_; }
@@ -56,7 +56,7 @@ public:
     int destroyed(const std::string& title) const;
 
 private:
-    Desk& desk_;
+    X11Display& x11_;
     App app_;
     Window main_ = None;
 };

@@ -5,7 +5,7 @@
 // within a millisecond or two, however busy the caller is.
 #pragma once
 
-#include "desk.h"
+#include "x11_display.h"
 
 #include <X11/Xlib.h>
 
@@ -34,8 +34,8 @@ struct ScreenTests {
     ScreenTest visible;
 };
 
-// One followed window as the screen showed it, in the X server's times (the clock of Watch). The
-// look times are those of the earliest screen change over the window since the look before.
+// One followed window as the screen showed it, in the X server's times (the clock of WindowLog).
+// The look times are those of the earliest screen change over the window since the look before.
 struct ScreenRecord {
     Window window = None;
     std::string title;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "watch.h"
+#include "window_log.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/record.h>
@@ -45,7 +45,7 @@ Window window_at(const unsigned char* data, std::size_t offset)
 
 } // namespace
 
-Watch::Watch() : control_(XOpenDisplay(nullptr)), data_(XOpenDisplay(nullptr))
+WindowLog::WindowLog() : control_(XOpenDisplay(nullptr)), data_(XOpenDisplay(nullptr))
 {
     int major = 0;
     int minor = 0;
@@ -79,7 +79,7 @@ Watch::Watch() : control_(XOpenDisplay(nullptr)), data_(XOpenDisplay(nullptr))
     catch_up();
 }
 
-Watch::~Watch()
+WindowLog::~WindowLog()
 {
     XRecordDisableContext(control_, context_);
     XSync(control_, False);
@@ -92,7 +92,7 @@ Watch::~Watch()
     XCloseDisplay(control_);
 }
 
-Time Watch::catch_up()
+Time WindowLog::catch_up()
 {
     // A mark of our own goes through the server like any request: once it comes back on the
     // record, so has everything the server handled before it.
@@ -111,40 +111,40 @@ Time Watch::catch_up()
     return now_;
 }
 
-void Watch::take_in(int span_ms)
+void WindowLog::take_in(int span_ms)
 {
     pollfd connection{ConnectionNumber(data_), POLLIN, 0};
     if (poll(&connection, 1, span_ms) > 0)
         XRecordProcessReplies(data_);
 }
 
-std::vector<const Top*> Watch::titled(const std::string& title) const
+std::vector<const LoggedWindow*> WindowLog::titled(const std::string& title) const
 {
-    std::vector<const Top*> found;
-    for (const Top& top : tops_)
+    std::vector<const LoggedWindow*> found;
+    for (const LoggedWindow& top : tops_)
         if (top.title == title)
             found.push_back(&top);
     return found;
 }
 
-const Top* Watch::find(Window window) const
+const LoggedWindow* WindowLog::find(Window window) const
 {
-    const auto found = std::ranges::find(std::views::reverse(tops_), window, &Top::window);
+    const auto found = std::ranges::find(std::views::reverse(tops_), window, &LoggedWindow::window);
     return found == std::views::reverse(tops_).end() ? nullptr : &*found;
 }
 
-Top* Watch::latest(Window window)
+LoggedWindow* WindowLog::latest(Window window)
 {
-    return const_cast<Top*>(find(window));
+    return const_cast<LoggedWindow*>(find(window));
 }
 
-void Watch::receive(XPointer closure, XRecordInterceptData* datum)
+void WindowLog::receive(XPointer closure, XRecordInterceptData* datum)
 {
-    reinterpret_cast<Watch*>(closure)->handle(*datum);
+    reinterpret_cast<WindowLog*>(closure)->handle(*datum);
     XRecordFreeData(datum);
 }
 
-void Watch::handle(const XRecordInterceptData& datum)
+void WindowLog::handle(const XRecordInterceptData& datum)
 {
     if (datum.category == XRecordFromClient)
         request(datum.server_time, datum.data);
@@ -154,17 +154,17 @@ void Watch::handle(const XRecordInterceptData& datum)
         ended_ = true;
 }
 
-void Watch::request(Time time, const unsigned char* data)
+void WindowLog::request(Time time, const unsigned char* data)
 {
     if (data[0] == create_window && window_at(data, 8) == root_) {
-        Top& top = tops_.emplace_back();
+        LoggedWindow& top = tops_.emplace_back();
         top.window = window_at(data, 4);
         top.width = field<std::uint16_t>(data, 16);
         top.height = field<std::uint16_t>(data, 18);
         top.created = time;
         note(time, Change::created, top);
     } else if (data[0] == destroy_window) {
-        if (Top* top = latest(window_at(data, 4)); top != nullptr && !top->gone) {
+        if (LoggedWindow* top = latest(window_at(data, 4)); top != nullptr && !top->gone) {
             top->gone = true;
             top->on_screen = false;
             top->destroyed = time;
@@ -172,7 +172,7 @@ void Watch::request(Time time, const unsigned char* data)
         }
     } else if (data[0] == map_window) {
         // The client's own request; the window manager's, for a window it manages, comes later.
-        if (Top* top = latest(window_at(data, 4)); top != nullptr && !top->asked_to_map) {
+        if (LoggedWindow* top = latest(window_at(data, 4)); top != nullptr && !top->asked_to_map) {
             top->asked_to_map = time;
             note(time, Change::asked_to_map, *top);
         }
@@ -184,7 +184,7 @@ void Watch::request(Time time, const unsigned char* data)
             now_ = time;
             return;
         }
-        Top* top = latest(window);
+        LoggedWindow* top = latest(window);
         if (top == nullptr || top->gone || data[1] != replace_mode || data[16] != 8 ||
             (property != XA_WM_NAME && property != net_wm_name_))
             return;
@@ -196,7 +196,7 @@ void Watch::request(Time time, const unsigned char* data)
     }
 }
 
-void Watch::event(Time time, const unsigned char* data)
+void WindowLog::event(Time time, const unsigned char* data)
 {
     const unsigned char type = data[0] & 0x7f;
     if (type == button_press) {
@@ -204,7 +204,7 @@ void Watch::event(Time time, const unsigned char* data)
         return;
     }
     // The same event comes once to each client that listens for it; the first one counts.
-    Top* top = latest(window_at(data, 8));
+    LoggedWindow* top = latest(window_at(data, 8));
     if (top == nullptr || top->gone)
         return;
     if (type == map_notify && !top->on_screen) {
@@ -233,7 +233,7 @@ void Watch::event(Time time, const unsigned char* data)
     }
 }
 
-void Watch::note(Time time, Change change, Top& top)
+void WindowLog::note(Time time, Change change, LoggedWindow& top)
 {
     records_.push_back({time, change, top.window, top.title, top.width, top.height});
 }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The desk a person sits at: the watch on the display's windows, and the pointer, the keyboard,
-// the window manager's controls and the eyes to work them with.
+// A connection to the X display for tests: the log of its top-level windows, the pointer and the
+// keyboard through XTest, requests to the window manager, and the pixels windows show.
 #pragma once
 
-#include "watch.h"
+#include "image.h"
+#include "window_log.h"
 
 #include <chrono>
 #include <functional>
@@ -15,37 +16,15 @@ namespace xkit {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Rows `top` to `bottom` hold a colour somewhere, `left` to `right` at the outermost.
-struct Band {
-    int top;
-    int bottom;
-    int left;
-    int right;
-    bool operator==(const Band&) const = default;
-};
-
-// What a window shows in an area: 0xRRGGBB values, row by row.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned long> pixels;
-    unsigned long at(int x, int y) const { return pixels[std::size_t(y * width + x)]; }
-};
-
-// Where `image` shows exactly the colour 0xRRGGBB, top band first.
-std::vector<Band> bands(const Image& image, unsigned long rgb);
-// Whether `image` shows the colour anywhere.
-bool shows(const Image& image, unsigned long rgb);
-
-class Desk {
+class X11Display {
 public:
-    Desk(); // on $DISPLAY
-    ~Desk();
-    Desk(const Desk&) = delete;
-    Desk& operator=(const Desk&) = delete;
+    X11Display(); // on $DISPLAY
+    ~X11Display();
+    X11Display(const X11Display&) = delete;
+    X11Display& operator=(const X11Display&) = delete;
 
-    Watch& watch() { return watch_; }
-    const Watch& watch() const { return watch_; }
+    WindowLog& window_log() { return window_log_; }
+    const WindowLog& window_log() const { return window_log_; }
 
     // Takes in every change up to now, then until `done` holds (true) or `bound` has passed
     // (false). `done` is never asked about changes older than the call.
@@ -86,7 +65,8 @@ public:
     Image capture(Window window, int x, int y, int width, int height) const;
     // Where `window` shows exactly the colour 0xRRGGBB, top band first.
     std::vector<Band> bands(Window window, unsigned long rgb) const;
-    // Viewable windows titled `title`, found by walking the window tree now, not from the watch.
+    // Viewable windows titled `title`, found by walking the window tree now, not from the window
+    // log.
     int viewable_now(const std::string& title) const;
 
 private:
@@ -96,7 +76,7 @@ private:
 
     Display* display_;
     Window root_;
-    Watch watch_;
+    WindowLog window_log_;
 };
 
 } // namespace xkit

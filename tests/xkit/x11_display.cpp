@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "desk.h"
+#include "x11_display.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -43,7 +43,7 @@ std::string title_of(Display* display, Window window)
 
 } // namespace
 
-Desk::Desk() : display_(XOpenDisplay(nullptr))
+X11Display::X11Display() : display_(XOpenDisplay(nullptr))
 {
     if (display_ == nullptr)
         throw std::runtime_error("cannot open the display named by DISPLAY");
@@ -57,38 +57,39 @@ Desk::Desk() : display_(XOpenDisplay(nullptr))
     root_ = DefaultRootWindow(display_);
 }
 
-Desk::~Desk()
+X11Display::~X11Display()
 {
     XCloseDisplay(display_);
 }
 
-bool Desk::wait_until(const std::function<bool()>& done, milliseconds bound)
+bool X11Display::wait_until(const std::function<bool()>& done, milliseconds bound)
 {
     return wait_until(done, bound, milliseconds(2));
 }
 
-bool Desk::wait_until(const std::function<bool()>& done, milliseconds bound, milliseconds recheck)
+bool X11Display::wait_until(const std::function<bool()>& done, milliseconds bound,
+                            milliseconds recheck)
 {
     const auto deadline = Clock::now() + bound;
     for (;;) {
-        watch_.catch_up();
+        window_log_.catch_up();
         if (done())
             return true;
         if (Clock::now() >= deadline)
             return false;
-        watch_.take_in(int(recheck.count()));
+        window_log_.take_in(int(recheck.count()));
     }
 }
 
-void Desk::pause(milliseconds span)
+void X11Display::pause(milliseconds span)
 {
     const auto deadline = Clock::now() + span;
     for (auto now = Clock::now(); now < deadline; now = Clock::now())
-        watch_.take_in(int(std::chrono::ceil<milliseconds>(deadline - now).count()));
-    watch_.catch_up();
+        window_log_.take_in(int(std::chrono::ceil<milliseconds>(deadline - now).count()));
+    window_log_.catch_up();
 }
 
-void Desk::point_at(Window window, int x, int y)
+void X11Display::point_at(Window window, int x, int y)
 {
     int screen_x = 0;
     int screen_y = 0;
@@ -98,20 +99,20 @@ void Desk::point_at(Window window, int x, int y)
     XSync(display_, False);
 }
 
-void Desk::park_pointer()
+void X11Display::park_pointer()
 {
     point_at(root_, DisplayWidth(display_, DefaultScreen(display_)) - 1,
              DisplayHeight(display_, DefaultScreen(display_)) - 1);
 }
 
-void Desk::click()
+void X11Display::click()
 {
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XSync(display_, False);
 }
 
-bool Desk::click_if_on_top(Window window, int x, int y)
+bool X11Display::click_if_on_top(Window window, int x, int y)
 {
     XGrabServer(display_);
     int screen_x = 0;
@@ -131,7 +132,7 @@ bool Desk::click_if_on_top(Window window, int x, int y)
     return on_top;
 }
 
-void Desk::keys(const std::vector<std::string>& chord)
+void X11Display::keys(const std::vector<std::string>& chord)
 {
     std::vector<KeyCode> codes;
     for (const std::string& name : chord)
@@ -143,32 +144,32 @@ void Desk::keys(const std::vector<std::string>& chord)
     XSync(display_, False);
 }
 
-void Desk::close(Window window)
+void X11Display::close(Window window)
 {
     // Source 2: on the user's behalf.
     send_to_window_manager(window, "_NET_CLOSE_WINDOW", {CurrentTime, 2});
 }
 
-void Desk::activate(Window window)
+void X11Display::activate(Window window)
 {
     send_to_window_manager(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime});
 }
 
-void Desk::keep_above(Window window)
+void X11Display::keep_above(Window window)
 {
     // Add (1) the state, on the user's behalf (source 2).
     send_to_window_manager(window, "_NET_WM_STATE",
                            {1, long(XInternAtom(display_, "_NET_WM_STATE_ABOVE", False)), 0, 2});
 }
 
-void Desk::resize(Window window, int width, int height)
+void X11Display::resize(Window window, int width, int height)
 {
     // Width and height given (bits 10 and 11), on the user's behalf (2 << 12).
     send_to_window_manager(window, "_NET_MOVERESIZE_WINDOW",
                            {(1 << 10) | (1 << 11) | (2 << 12), 0, 0, width, height});
 }
 
-void Desk::delete_window(Window window)
+void X11Display::delete_window(Window window)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -181,7 +182,7 @@ void Desk::delete_window(Window window)
     XSync(display_, False);
 }
 
-std::string Desk::window_class(Window window) const
+std::string X11Display::window_class(Window window) const
 {
     XClassHint hint{};
     if (!XGetClassHint(display_, window, &hint))
@@ -192,7 +193,7 @@ std::string Desk::window_class(Window window) const
     return found;
 }
 
-Window Desk::active_window() const
+Window X11Display::active_window() const
 {
     Atom type = None;
     int format = 0;
@@ -208,7 +209,7 @@ Window Desk::active_window() const
     return active;
 }
 
-void Desk::send_to_window_manager(Window window, const char* message, std::vector<long> data)
+void X11Display::send_to_window_manager(Window window, const char* message, std::vector<long> data)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -220,7 +221,7 @@ void Desk::send_to_window_manager(Window window, const char* message, std::vecto
     XSync(display_, False);
 }
 
-Window Desk::frame_of(Window window) const
+Window X11Display::frame_of(Window window) const
 {
     for (;;) {
         Window root = None;
@@ -237,7 +238,7 @@ Window Desk::frame_of(Window window) const
     }
 }
 
-Image Desk::capture(Window window) const
+Image X11Display::capture(Window window) const
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, window, &attributes))
@@ -245,7 +246,7 @@ Image Desk::capture(Window window) const
     return capture(window, 0, 0, attributes.width, attributes.height);
 }
 
-Image Desk::capture(Window window, int x, int y, int width, int height) const
+Image X11Display::capture(Window window, int x, int y, int width, int height) const
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, window, &attributes) ||
@@ -269,46 +270,17 @@ Image Desk::capture(Window window, int x, int y, int width, int height) const
     return captured;
 }
 
-std::vector<Band> Desk::bands(Window window, unsigned long rgb) const
+std::vector<Band> X11Display::bands(Window window, unsigned long rgb) const
 {
     return xkit::bands(capture(window), rgb);
 }
 
-std::vector<Band> bands(const Image& image, unsigned long rgb)
-{
-    std::vector<Band> found;
-    bool in_band = false;
-    for (int y = 0; y < image.height; ++y) {
-        int row_left = -1;
-        int row_right = -1;
-        for (int x = 0; x < image.width; ++x) {
-            if (image.at(x, y) != rgb)
-                continue;
-            if (row_left < 0)
-                row_left = x;
-            row_right = x;
-        }
-        if (row_left >= 0 && !in_band)
-            found.push_back({y, y, row_left, row_right});
-        else if (row_left >= 0)
-            found.back() = {found.back().top, y, std::min(found.back().left, row_left),
-                            std::max(found.back().right, row_right)};
-        in_band = row_left >= 0;
-    }
-    return found;
-}
-
-bool shows(const Image& image, unsigned long rgb)
-{
-    return std::ranges::find(image.pixels, rgb) != image.pixels.end();
-}
-
-int Desk::viewable_now(const std::string& title) const
+int X11Display::viewable_now(const std::string& title) const
 {
     return viewable_below(root_, title);
 }
 
-int Desk::viewable_below(Window window, const std::string& title) const
+int X11Display::viewable_below(Window window, const std::string& title) const
 {
     Window root = None;
     Window parent = None;

@@ -31,7 +31,7 @@ struct Record {
 };
 
 // A top-level window: what it is now, and when it first reached each state.
-struct Top {
+struct LoggedWindow {
     Window window;
     std::string title;
     int width = 0;
@@ -45,12 +45,12 @@ struct Top {
     std::optional<Time> destroyed;
 };
 
-class Watch {
+class WindowLog {
 public:
-    Watch(); // on $DISPLAY
-    ~Watch();
-    Watch(const Watch&) = delete;
-    Watch& operator=(const Watch&) = delete;
+    WindowLog(); // on $DISPLAY
+    ~WindowLog();
+    WindowLog(const WindowLog&) = delete;
+    WindowLog& operator=(const WindowLog&) = delete;
 
     // Takes in every change the server made before this call; returns the server's time now.
     Time catch_up();
@@ -58,12 +58,12 @@ public:
     void take_in(int span_ms);
 
     const std::vector<Record>& records() const { return records_; }
-    // Every top-level window since the watch began, in order of creation. References to them stay
+    // Every top-level window since the log began, in order of creation. References to them stay
     // valid as more come.
-    const std::deque<Top>& tops() const { return tops_; }
+    const std::deque<LoggedWindow>& tops() const { return tops_; }
     // The windows titled `title`, or so titled when they were destroyed, in order of creation.
-    std::vector<const Top*> titled(const std::string& title) const;
-    const Top* find(Window window) const;
+    std::vector<const LoggedWindow*> titled(const std::string& title) const;
+    const LoggedWindow* find(Window window) const;
     // The server's time when catch_up() last returned.
     Time now() const { return now_; }
 
@@ -71,8 +71,8 @@ private:
     void handle(const XRecordInterceptData& datum);
     void request(Time time, const unsigned char* data);
     void event(Time time, const unsigned char* data);
-    void note(Time time, Change change, Top& top);
-    Top* latest(Window window);
+    void note(Time time, Change change, LoggedWindow& top);
+    LoggedWindow* latest(Window window);
     static void receive(XPointer closure, XRecordInterceptData* datum);
 
     Display* control_;
@@ -86,7 +86,7 @@ private:
     Time now_ = 0;
     bool ended_ = false;
     std::vector<Record> records_;
-    std::deque<Top> tops_;
+    std::deque<LoggedWindow> tops_;
 };
 
 } // namespace xkit
