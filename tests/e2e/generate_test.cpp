@@ -237,16 +237,17 @@ void run(const std::string& program)
     const auto status = desktop->app().exit_status(facts::response_bound);
     expect(status == 0, "closing the main window with pop-ups open", "status 0",
            xkit::describe(status));
-    expect(desktop->wait_until(
-               [&] {
-                   const auto now = desktop->windows();
-                   return gone(desktop->main_window()) &&
-                          std::ranges::all_of(
-                              titled(now, facts::popup_title),
-                              [](const WindowSeen& window) { return window.gone.has_value(); });
-               },
-               10s),
-           "after the end", "every window gone", presses.tally());
+    const bool all_gone = desktop->wait_until(
+        [&] {
+            const auto now = desktop->windows();
+            return gone(desktop->main_window()) &&
+                   std::ranges::all_of(
+                       titled(now, facts::popup_title),
+                       [](const WindowSeen& window) { return window.gone.has_value(); });
+        },
+        10s);
+    // The tally once the wait is over, not before it.
+    expect(all_gone, "after the end", "every window gone", presses.tally());
     expect_equal(desktop->app().errors(), std::string(), "standard error");
     std::puts("ok: closing the main window with pop-ups open, nothing on standard error");
 }

@@ -34,8 +34,9 @@ void run(const std::string& program)
         desktop->start({"bash", "-c", redirect, program}, temp_directory.path());
         Presses presses(*desktop);
         presses.press_until_flashing();
-        expect(desktop->wait_until([&] { return presses.settled(); }, settle_bound),
-               when + ", the overload", "its end", presses.tally());
+        // The tally once the wait is over, not before it.
+        const bool ended = desktop->wait_until([&] { return presses.settled(); }, settle_bound);
+        expect(ended, when + ", the overload", "its end", presses.tally());
         desktop->focus(desktop->main_window());
         desktop->keys({"Control_L", "q"});
         const auto status = desktop->app().exit_status(facts::response_bound);

@@ -162,6 +162,11 @@ void run(const std::string& program)
     int lines_seen = 0;
     int nested = 0;
     for (unsigned event = 0; event < events; ++event) {
+        if (!desktop->app().running())
+            throw xkit::Failure("after " + std::to_string(event) +
+                                " events: the program ended with " +
+                                xkit::describe(desktop->app().exit_status(0ms)) +
+                                "; standard error: " + desktop->app().errors().substr(0, 300));
         const auto windows = desktop->windows();
         const std::vector<WindowSeen> alarms = open(windows, facts::alarm_title);
         const int roll = std::uniform_int_distribution(0, 99)(random);
