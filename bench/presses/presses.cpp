@@ -59,8 +59,8 @@ std::optional<Time> first_shown(const xkit::ScreenRecorder& screen, Window windo
 }
 
 // One press, followed until every window it opened is gone again; records its times in
-// `samples` and returns whether it overloaded. With `screen`, also when the last alarm window's
-// pixels were on the screen.
+// `samples` and returns whether it overloaded. With `screen`, when the last alarm window's pixels
+// were on the screen in place of when it was mapped.
 bool press(X11Display& x11, Samples& samples, const xkit::ScreenRecorder* screen = nullptr)
 {
     const xkit::WindowLog& window_log = x11.window_log();
@@ -103,12 +103,13 @@ bool press(X11Display& x11, Samples& samples, const xkit::ScreenRecorder* screen
         last_gone = std::max(last_gone, *gone(*alarm));
     }
     const xkit::LoggedWindow& last = *alarms[xkit::alarms_per_overload - 1];
-    samples.to_last_alarm_mapped.push_back(double(*last.mapped - pressed));
+    // With the screen recorder at work, the mapped time is not the program's own pace.
+    if (screen == nullptr)
+        samples.to_last_alarm_mapped.push_back(double(*last.mapped - pressed));
     // Where the last alarm window lies on one just like it, the screen shows no change.
-    if (screen != nullptr)
-        if (const std::optional<Time> shown = first_shown(*screen, last.window);
-            shown && *shown >= *last.mapped)
-            samples.to_last_alarm_drawn.push_back(double(*shown - pressed));
+    else if (const std::optional<Time> shown = first_shown(*screen, last.window);
+             shown && *shown >= *last.mapped)
+        samples.to_last_alarm_drawn.push_back(double(*shown - pressed));
     samples.to_last_alarm_gone.push_back(double(last_gone - pressed));
 
     // Closed as a user would, so that the next press starts from the main window alone.
@@ -194,24 +195,29 @@ void overload_floor_figures(const std::string& program, const std::string& floor
                             const std::string& setting, double goal)
 {
     X11Display x11;
-    const xkit::ScreenRecorder screen(
-        {{xkit::alarm_title, xkit::window_tests(facts::alarm_background, facts::alarm_text)}});
     Samples of_program;
     Samples of_floor;
-    // In turns, so that both see the same load; the floor's first overload, in a cold start, is
-    // left out of its figures.
-    constexpr int rounds = 2;
-    for (int round = 0; round < rounds; ++round) {
+    // The program and the floor in turns, so that both see the same load; the floor's first
+    // overload, in a cold start, is left out of its figures. The screen recorder reads every
+    // window the server draws and so competes with the program for the server and the cores:
+    // the mapped figures come from rounds without it, the drawn ones from rounds with it.
+    const auto take_turns = [&](const xkit::ScreenRecorder* screen) {
         {
             const Started app = start_for_presses(x11, program);
-            for (int staged = 0; staged < overloads / rounds;)
-                staged += press(x11, of_program, &screen);
+            for (int staged = 0; staged < overloads / 4;)
+                staged += press(x11, of_program, screen);
         }
         const Started bare = start_for_presses(x11, floor);
         Samples cold;
-        press(x11, cold, &screen);
-        for (int staged = 0; staged < overloads / rounds; ++staged)
-            press(x11, of_floor, &screen);
+        press(x11, cold, screen);
+        for (int staged = 0; staged < overloads / 4; ++staged)
+            press(x11, of_floor, screen);
+    };
+    for (int round = 0; round < 2; ++round) {
+        take_turns(nullptr);
+        const xkit::ScreenRecorder screen(
+            {{xkit::alarm_title, xkit::window_tests(facts::alarm_background, facts::alarm_text)}});
+        take_turns(&screen);
     }
     const std::string overload =
         "Overload " + setting + ", beside the floor: press to 30th alarm window ";
