@@ -204,13 +204,13 @@ void overload_floor_figures(const std::string& program, const std::string& floor
     const auto take_turns = [&](const xkit::ScreenRecorder* screen) {
         {
             const Started app = start_for_presses(x11, program);
-            for (int staged = 0; staged < overloads / 4;)
+            for (int staged = 0; staged < overloads / 2;)
                 staged += press(x11, of_program, screen);
         }
         const Started bare = start_for_presses(x11, floor);
         Samples cold;
         press(x11, cold, screen);
-        for (int staged = 0; staged < overloads / 4; ++staged)
+        for (int staged = 0; staged < overloads / 2; ++staged)
             press(x11, of_floor, screen);
     };
     for (int round = 0; round < 2; ++round) {
