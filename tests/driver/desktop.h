@@ -59,6 +59,14 @@ public:
     // Presses "Generate Password" as a person would: a click where the desktop allows it, Space
     // with the button focused where not.
     virtual void press_button() = 0;
+    // Presses as press_button() does once the button can be reached within `bound`, and returns
+    // whether it could: on X11 a window the desktop keeps above the main window may cover it.
+    virtual bool press_button_within(milliseconds bound)
+    {
+        static_cast<void>(bound);
+        press_button();
+        return true;
+    }
     // Presses the keys named in `chord` (key symbols such as "Control_L", "q") in order and
     // releases them in reverse, in the window that has the focus.
     virtual void keys(const std::vector<std::string>& chord) = 0;

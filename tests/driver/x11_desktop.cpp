@@ -51,16 +51,21 @@ void X11Desktop::start(const std::vector<std::string>& command, const std::strin
 
 void X11Desktop::press_button()
 {
+    xkit::expect(press_button_within(facts::response_bound), "a press", "the button on top",
+                 "covered");
+}
+
+bool X11Desktop::press_button_within(milliseconds bound)
+{
     // A pop-up left open may lie over the button: the main window is raised until it is on top.
     const Window main = program_->main_window();
     x11_.activate(main);
-    xkit::expect(x11_.wait_until(
-                     [&] {
-                         return x11_.click_if_on_top(main, x11_.window_log().find(main)->width / 2,
-                                                     facts::button_middle);
-                     },
-                     facts::response_bound),
-                 "a press", "the button on top", "covered");
+    return x11_.wait_until(
+        [&] {
+            return x11_.click_if_on_top(main, x11_.window_log().find(main)->width / 2,
+                                        facts::button_middle);
+        },
+        bound);
 }
 
 void X11Desktop::keys(const std::vector<std::string>& chord)

@@ -23,6 +23,7 @@ public:
     void start(const std::vector<std::string>& command, const std::string& directory) override;
     xkit::App& app() override { return program_->app(); }
     void press_button() override;
+    bool press_button_within(milliseconds bound) override;
     void keys(const std::vector<std::string>& chord) override;
     void type_burst(const std::vector<std::vector<std::string>>& chords) override;
     void hold_button() override;

@@ -28,6 +28,9 @@ constexpr milliseconds settle_bound = 120s;
 // A press the desktop delivered while the program was busy may still be waiting for it: the
 // program counts as settled once nothing has changed for this long.
 constexpr milliseconds quiet_span = 1s;
+// How long a press waits for the button to be uncovered: alarm windows and password pop-ups over it
+// close themselves within this.
+constexpr milliseconds covered_bound = 300ms;
 
 unsigned number_from_environment(const char* name, unsigned fallback)
 {
@@ -156,6 +159,7 @@ void run(const std::string& program)
 
     int presses = 0;
     int presses_in_overload = 0;
+    int covered = 0;
     int closes = 0;
     int resizes = 0;
     int keys = 0;
@@ -170,22 +174,35 @@ void run(const std::string& program)
         const auto windows = desktop->windows();
         const std::vector<WindowSeen> alarms = open(windows, facts::alarm_title);
         const int roll = std::uniform_int_distribution(0, 99)(random);
+        // The empty pop-ups open, once every pop-up open is one (a password pop-up is left alone,
+        // so that the count of those left adds up).
+        const auto empty_popups = [&] {
+            std::vector<WindowId> popups;
+            desktop->wait_until(
+                [&] {
+                    popups =
+                        follower.empty_popups(desktop->windows()).value_or(std::vector<WindowId>{});
+                    return !popups.empty();
+                },
+                2s);
+            return popups;
+        };
         if (roll < (alarms.empty() ? 35 : 45)) {
-            presses_in_overload += !alarms.empty();
-            ++presses;
-            desktop->press_button();
+            if (desktop->press_button_within(covered_bound)) {
+                presses_in_overload += !alarms.empty();
+                ++presses;
+            } else {
+                // A desktop that keeps pop-ups above the main window (xfwm4) may leave an empty
+                // one over the button once the main window is resized; a person closes them.
+                for (const WindowId popup : empty_popups())
+                    follower.close_popup(popup);
+                ++covered;
+            }
         } else if (roll < 65) {
-            // An alarm window while they flash; otherwise an empty pop-up, once every pop-up open
-            // is one (a password pop-up is left alone, so that the count of those left adds up).
+            // An alarm window while they flash; otherwise an empty pop-up.
             std::vector<WindowId> popups;
             if (alarms.empty())
-                desktop->wait_until(
-                    [&] {
-                        popups = follower.empty_popups(desktop->windows())
-                                     .value_or(std::vector<WindowId>{});
-                        return !popups.empty();
-                    },
-                    2s);
+                popups = empty_popups();
             if (!alarms.empty())
                 desktop->close(alarms[pick(alarms.size())].id);
             else if (!popups.empty())
@@ -237,11 +254,11 @@ void run(const std::string& program)
     }
     expect_equal(desktop->main_title(), overloads > 0 ? facts::overload_title : facts::main_title,
                  "the main window's title");
-    std::printf("figures: seed %u, %u events: %d presses (%d during overloads), %d closes (%zu of "
-                "empty pop-ups), %d resizes, %d stray keys; %d overloads, %d seen nested, %zu "
-                "empty pop-ups left\n",
-                seed(), events, presses, presses_in_overload, closes, follower.closed().size(),
-                resizes, keys, overloads, nested, left);
+    std::printf("figures: seed %u, %u events: %d presses (%d during overloads, %d left out with "
+                "the button covered), %d closes (%zu of empty pop-ups), %d resizes, %d stray "
+                "keys; %d overloads, %d seen nested, %zu empty pop-ups left\n",
+                seed(), events, presses, presses_in_overload, covered, closes,
+                follower.closed().size(), resizes, keys, overloads, nested, left);
 
     desktop->focus(desktop->main_window());
     desktop->keys({"Control_L", "q"});
