@@ -46,8 +46,10 @@ void flush(QWidget& fresh)
     fresh.show();
 
     // A window manager maps a new window some time after it was asked to; a timer set before
-    // then could close it before it was ever seen. Qt paints a widget window as it is exposed.
-    handle_events_until(window, deadline, [&] { return window->windowHandle()->isExposed(); });
+    // then could close it before it was ever seen. Qt paints a widget window as it is exposed,
+    // which on X11 it may take it for before the window manager has made it viewable.
+    handle_events_until(window, deadline,
+                        [&] { return window->windowHandle()->isExposed() && screen.viewable(); });
     if (window)
         screen.drawn();
 

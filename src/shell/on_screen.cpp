@@ -89,6 +89,11 @@ OnScreen::OnScreen(QWidget& window) : window_(window), report_(report_for_platfo
 
 OnScreen::~OnScreen() = default;
 
+bool OnScreen::viewable()
+{
+    return report_->viewable();
+}
+
 void OnScreen::drawn()
 {
     report_->drawn(window_);

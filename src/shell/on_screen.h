@@ -21,6 +21,9 @@ public:
     OnScreen(const OnScreen&) = delete;
     OnScreen& operator=(const OnScreen&) = delete;
 
+    // Once Qt takes the window for exposed: whether what it painted can reach the screen. Events
+    // must be handled for this to change.
+    bool viewable();
     // The window is drawn: exposed, painted, and its drawing handed to the window system. From now
     // on, shown() tells whether the screen shows it; events must be handled for that to change.
     void drawn();

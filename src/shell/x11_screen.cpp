@@ -3,10 +3,12 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -90,6 +92,46 @@ std::uint64_t message_value(std::uint32_t low, std::uint32_t high)
 {
     return std::uint64_t(high) << 32 | low;
 }
+
+// The X server shows a window once it is viewable: under a window manager, once the frame it put
+// the window in is mapped too. Qt takes the window's own MapNotify for an expose and paints then,
+// maybe while the frame is still unmapped, when nothing reaches the screen; the server's own Expose
+// comes once the window is viewable, and Qt paints the window again as it is delivered.
+class ServerExposure final : public QObject, public QAbstractNativeEventFilter {
+public:
+    explicit ServerExposure(QWidget& window) : window_(xcb_window_t(window.winId()))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        window.windowHandle()->installEventFilter(this);
+    }
+
+    // Qt paints a widget window as the expose is delivered, after this object has seen it.
+    bool painted_since() const { return painted_since_; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_EXPOSE &&
+            static_cast<const xcb_expose_event_t*>(message)->window == window_)
+            exposed_by_server_ = true;
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && exposed_by_server_)
+            painted_since_ = true;
+        return false;
+    }
+
+private:
+    xcb_window_t window_;
+    bool exposed_by_server_ = false;
+    bool painted_since_ = false;
+};
 
 // Answers the window manager's _NET_WM_SYNC_REQUEST for a window, which a compositing manager may
 // send with a new window's first configure and show nothing of the window until it is answered.
@@ -241,8 +283,11 @@ public:
                                           XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES)
                             .sequence +
                         1; // the object's first report, of the whole screen, answers its creation
-        xcb_flush(connection);
         QCoreApplication::instance()->installNativeEventFilter(this);
+        // A compositor quick enough may have shown the window before this object was made, and
+        // then has nothing more to draw: a first drawing after it makes sure of a frame to see.
+        window.repaint();
+        xcb_flush(connection);
     }
 
     ~CompositedFrames() override
@@ -326,6 +371,7 @@ public:
 
     void about_to_show(QWidget& window) override
     {
+        exposure_.emplace(window);
         if (!known_display)
             read_answers();
         // Where no compositor runs, the window's own drawing is the screen; its sync counter is
@@ -333,6 +379,8 @@ public:
         if (known_display->composited && known_display->frame_drawn)
             counters_ = new SyncCounters(window, connection_, known_display->frame_drawn);
     }
+
+    bool viewable() override { return exposure_->painted_since(); }
 
     void drawn(QWidget& window) override
     {
@@ -403,6 +451,7 @@ private:
     xcb_get_selection_owner_cookie_t owner_;
     xcb_get_property_cookie_t supported_;
     bool answered_ = false;
+    std::optional<ServerExposure> exposure_;
     QPointer<SyncCounters> counters_;
     std::optional<std::uint64_t> awaited_frame_;
     bool frame_drawn_again_ = false;
