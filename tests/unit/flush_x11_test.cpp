@@ -2,8 +2,10 @@
 // The flush on a real X server, under a window manager of the test's own that puts each new window
 // in a frame and maps the window at once but the frame only later: the server shows the window
 // from then on, and a timer started before would count time the window was never seen.
+#include "shell/desktop_session.h"
 #include "shell/flush.h"
 
+#include <QApplication>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
@@ -125,5 +127,14 @@ private slots:
 
 } // namespace
 
-QTEST_MAIN(FlushX11Test)
+int main(int argc, char** argv)
+{
+    // As the program starts: no session bus of its own, which would outlive the test.
+    shell::start_no_session_bus();
+    shell::leave_out_extended_input();
+    QApplication application(argc, argv);
+    FlushX11Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "flush_x11_test.moc"
