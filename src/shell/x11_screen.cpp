@@ -2,6 +2,7 @@
 #include "shell/x11_screen.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -250,22 +251,20 @@ private:
 // Other X11 compositors say nothing of their frames. What they draw goes to the root window, and
 // the DAMAGE extension reports every change of its pixels, whoever made it. A frame that was on its
 // way when the window was drawn may cover the window's place without the window, or with part of
-// it; so once a first frame has covered it, the window is drawn again. A compositor still owing
-// the window's first drawing then draws another frame over most of it (KWin redraws a password's
-// frame around its label); a redraw of a neighbour that only touches the window does not count.
-// One that has nothing new to show may draw none, and after a few frames' time the first frame is
-// taken for the one that showed it. The place is read at every look: a window manager may move a
-// window after mapping it.
+// it; so once a first frame has covered it, the window is drawn again, whole, and it is shown once
+// frames after that have covered it all: a redraw of a neighbour that covers part of it does not
+// count. A compositor that has nothing new to show may draw none, and after a few frames' time the
+// first frame is taken for the one that showed it. The place is read at every look: a window
+// manager may move a window after mapping it.
+//
 // Three frames at 60 Hz: time for a compositor to draw what it still owes.
 constexpr std::chrono::milliseconds quiet_frames{50};
 
-// Whether `part` covers at least three quarters of `whole`.
-bool most_of(const QRegion& part, const QRect& whole)
+// Sends the window's pixels once more, whole, in one request. A repaint would leave out an opaque
+// child that needs no painting, such as a label, and a compositor redraws only what changed.
+void send_whole(QWidget& window)
 {
-    long long area = 0;
-    for (const QRect& rect : part)
-        area += static_cast<long long>(rect.width()) * rect.height();
-    return area * 4 >= static_cast<long long>(whole.width()) * whole.height() * 3;
+    window.backingStore()->flush(QRegion(window.rect()), window.windowHandle());
 }
 
 class CompositedFrames final : public QAbstractNativeEventFilter {
@@ -286,7 +285,7 @@ public:
         QCoreApplication::instance()->installNativeEventFilter(this);
         // A compositor quick enough may have shown the window before this object was made, and
         // then has nothing more to draw: a first drawing after it makes sure of a frame to see.
-        window.repaint();
+        send_whole(window);
         xcb_flush(connection);
     }
 
@@ -303,18 +302,21 @@ public:
         const qreal scale = window_->devicePixelRatio();
         const QRect place =
             QRect(window_->geometry().topLeft() * scale, window_->size() * scale) & screen_;
+        const bool covered = QRegion(place).subtracted(changed_).isEmpty();
         if (drawn_again_)
-            return most_of(changed_ & place, place) || !nothing_new_.isActive();
-        if (!QRegion(place).subtracted(changed_).isEmpty())
+            return covered || !nothing_new_.isActive();
+        if (!covered)
             return false;
         drawn_again_ = true;
-        window_->repaint();
         nothing_new_.start();
-        // Reports of changes the server made after this request came after the second drawing.
-        counted_from_ = xcb_get_input_focus(connection_).sequence;
-        xcb_discard_reply(connection_, counted_from_);
-        xcb_flush(connection_);
+        // Reports of changes the server made after this request, and so after the drawing that
+        // follows it, are counted: a quick compositor may draw before a request sent after it.
+        const unsigned marker = xcb_get_input_focus(connection_).sequence;
+        xcb_discard_reply(connection_, marker);
+        counted_from_ = marker + 1;
         changed_ = QRegion();
+        send_whole(*window_);
+        xcb_flush(connection_);
         return false;
     }
 

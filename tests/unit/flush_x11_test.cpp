@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: MIT
-// The flush on a real X server, under a window manager of the test's own that puts each new window
-// in a frame and maps the window at once but the frame only later: the server shows the window
-// from then on, and a timer started before would count time the window was never seen.
+// The flush on a real X server, under a window manager or a compositing manager of the test's own
+// that shows a window later than a plain X server would: a timer started before the screen shows
+// the window would count time the window was never seen.
 #include "shell/desktop_session.h"
 #include "shell/flush.h"
+#include "shell/look.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -109,6 +115,115 @@ private:
     bool frame_mapped_ = false;
 };
 
+// Shows each window mapped on the root `frame_delay` after it is mapped, with a first frame that
+// shows none of it yet, and from then on redraws only what the window changed, as KWin does.
+class RedrawsWhatChanged final : public QObject {
+public:
+    RedrawsWhatChanged()
+        : connection_(xcb_connect(nullptr, nullptr)),
+          screen_(*xcb_setup_roots_iterator(xcb_get_setup(connection_)).data),
+          events_(xcb_get_file_descriptor(connection_), QSocketNotifier::Read)
+    {
+        std::free(xcb_damage_query_version_reply(
+            connection_, xcb_damage_query_version(connection_, 1, 1), nullptr));
+        std::free(xcb_composite_query_version_reply(
+            connection_, xcb_composite_query_version(connection_, 0, 4), nullptr));
+        // Fails where another compositing manager draws the screen.
+        const Reply<xcb_generic_error_t> refused(xcb_request_check(
+            connection_, xcb_composite_redirect_subwindows_checked(connection_, screen_.root,
+                                                                   XCB_COMPOSITE_REDIRECT_MANUAL)));
+        composing_ = !refused;
+        claim_compositor_selection();
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, screen_.root, XCB_CW_EVENT_MASK, &mask);
+        const std::uint32_t gc_values[] = {screen_.black_pixel,
+                                           XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS};
+        xcb_create_gc(connection_, gc_, screen_.root, XCB_GC_FOREGROUND | XCB_GC_SUBWINDOW_MODE,
+                      gc_values);
+        xcb_flush(connection_);
+        connect(&events_, &QSocketNotifier::activated, this, &RedrawsWhatChanged::handle_events);
+    }
+    ~RedrawsWhatChanged() override { xcb_disconnect(connection_); }
+
+    bool composing() const { return composing_; }
+
+    // What the screen shows at `point`, as 0xRRGGBB.
+    std::uint32_t screen_pixel(QPoint point)
+    {
+        const Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+            connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_.root,
+                          std::int16_t(point.x()), std::int16_t(point.y()), 1, 1, ~0u),
+            nullptr));
+        std::uint32_t pixel = 0;
+        if (image && xcb_get_image_data_length(image.get()) >= int(sizeof pixel))
+            std::memcpy(&pixel, xcb_get_image_data(image.get()), sizeof pixel);
+        return pixel & 0xffffff;
+    }
+
+private:
+    // Programs ask whether a compositing manager runs by the owner of this selection.
+    void claim_compositor_selection()
+    {
+        const char name[] = "_NET_WM_CM_S0";
+        const Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr));
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, owner_, screen_.root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(connection_, owner_, atom->atom, XCB_CURRENT_TIME);
+    }
+
+    void handle_events()
+    {
+        const std::uint8_t damage_notify =
+            xcb_get_extension_data(connection_, &xcb_damage_id)->first_event + XCB_DAMAGE_NOTIFY;
+        while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+            const std::uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_MAP_NOTIFY)
+                follow(reinterpret_cast<const xcb_map_notify_event_t*>(event.get())->window);
+            else if (type == damage_notify)
+                redraw(*reinterpret_cast<const xcb_damage_notify_event_t*>(event.get()));
+        }
+        xcb_flush(connection_);
+    }
+
+    void follow(xcb_window_t window)
+    {
+        if (window == owner_)
+            return;
+        xcb_damage_create(connection_, xcb_generate_id(connection_), window,
+                          XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        QTimer::singleShot(frame_delay, this, [this, window] {
+            const Reply<xcb_get_geometry_reply_t> place(xcb_get_geometry_reply(
+                connection_, xcb_get_geometry(connection_, window), nullptr));
+            if (!place)
+                return;
+            const xcb_rectangle_t frame{place->x, place->y, place->width, place->height};
+            xcb_poly_fill_rectangle(connection_, screen_.root, gc_, 1, &frame);
+            xcb_flush(connection_);
+            shown_ = window;
+        });
+    }
+
+    void redraw(const xcb_damage_notify_event_t& change)
+    {
+        if (change.drawable != shown_)
+            return;
+        xcb_copy_area(connection_, change.drawable, screen_.root, gc_, change.area.x, change.area.y,
+                      std::int16_t(change.geometry.x + change.area.x),
+                      std::int16_t(change.geometry.y + change.area.y), change.area.width,
+                      change.area.height);
+    }
+
+    xcb_connection_t* connection_;
+    const xcb_screen_t& screen_;
+    QSocketNotifier events_;
+    xcb_window_t owner_ = xcb_generate_id(connection_);
+    xcb_gcontext_t gc_ = xcb_generate_id(connection_);
+    xcb_window_t shown_ = XCB_NONE;
+    bool composing_ = false;
+};
+
 class FlushX11Test : public QObject {
     Q_OBJECT
 
@@ -122,6 +237,26 @@ private slots:
         shell::flush(window);
         QVERIFY(window.isVisible());
         QVERIFY(window_manager.frame_mapped());
+    }
+
+    // A frame on its way may show the window's place without the window; what the window draws
+    // after it must reach the screen whole, its opaque label too.
+    void a_compositor_shows_the_window_whole()
+    {
+        RedrawsWhatChanged compositor;
+        QVERIFY2(compositor.composing(), "another compositing manager runs on this display");
+        QWidget window;
+        window.resize(360, 140);
+        shell::set_background(window, Qt::red);
+        QLabel* label = shell::make_label(QStringLiteral("label"), Qt::green, Qt::blue,
+                                          shell::consolas(12), &window);
+        shell::centre(window, label);
+        shell::flush(window);
+        QVERIFY(window.isVisible());
+        const QPoint origin = window.geometry().topLeft();
+        QCOMPARE(compositor.screen_pixel(origin + QPoint(1, 1)), 0xff0000u);
+        QCOMPARE(compositor.screen_pixel(origin + label->geometry().topLeft() + QPoint(1, 1)),
+                 0x0000ffu);
     }
 };
 
