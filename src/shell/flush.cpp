@@ -23,7 +23,14 @@ using namespace std::chrono_literals;
 // or a locked screen.
 constexpr auto screen_bound = 1000ms;
 
-// Handles events until `done` holds, `window` is gone or `deadline` has passed.
+// Whether `window` is still there to be shown: the user may close it while it is being shown,
+// which on X11 destroys its native window at once and the widget only later.
+bool open(const QPointer<QWidget>& window)
+{
+    return window && window->isVisible();
+}
+
+// Handles events until `done` holds, `window` is closed or `deadline` has passed.
 template <typename Done>
 void handle_events_until(const QPointer<QWidget>& window, const QDeadlineTimer& deadline, Done done)
 {
@@ -32,7 +39,7 @@ void handle_events_until(const QPointer<QWidget>& window, const QDeadlineTimer& 
     give_up.setTimerType(Qt::PreciseTimer);
     give_up.start(std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
     QCoreApplication::processEvents();
-    while (window && !done() && give_up.isActive())
+    while (open(window) && !done() && give_up.isActive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -50,7 +57,7 @@ void flush(QWidget& fresh)
     // which on X11 it may take it for before the window manager has made it viewable.
     handle_events_until(window, deadline,
                         [&] { return window->windowHandle()->isExposed() && screen.viewable(); });
-    if (window)
+    if (open(window))
         screen.drawn();
 
     // A round trip: the window system has handled every drawing request sent so far.

@@ -10,7 +10,8 @@ namespace shell {
 
 // Shows `fresh` and handles every pending event of the whole application: drawing, user input and
 // due timers, so handlers may run nested inside. Returns once the screen shows `fresh`, or after a
-// second if it never does. `fresh` may be gone on return, closed by the user.
+// second if it never does, or at once if the user closes it meanwhile. `fresh` may be gone on
+// return.
 void flush(QWidget& fresh);
 
 // Flushes `fresh`, then destroys it `delay` after the screen showed it, unless the user has closed

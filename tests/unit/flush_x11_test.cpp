@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
@@ -115,8 +116,9 @@ private:
     bool frame_mapped_ = false;
 };
 
-// Shows each window mapped on the root `frame_delay` after it is mapped, with a first frame that
-// shows none of it yet, and from then on redraws only what the window changed, as KWin does.
+// Shows each window mapped on the root `frame_delay` after it is mapped, with a first frame over
+// the place it had then that shows none of it yet, and from then on redraws only what the window
+// changed, as KWin does.
 class RedrawsWhatChanged final : public QObject {
 public:
     RedrawsWhatChanged()
@@ -191,14 +193,14 @@ private:
     {
         if (window == owner_)
             return;
+        const Reply<xcb_get_geometry_reply_t> place(
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+        if (!place)
+            return;
         xcb_damage_create(connection_, xcb_generate_id(connection_), window,
                           XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-        QTimer::singleShot(frame_delay, this, [this, window] {
-            const Reply<xcb_get_geometry_reply_t> place(xcb_get_geometry_reply(
-                connection_, xcb_get_geometry(connection_, window), nullptr));
-            if (!place)
-                return;
-            const xcb_rectangle_t frame{place->x, place->y, place->width, place->height};
+        const xcb_rectangle_t frame{place->x, place->y, place->width, place->height};
+        QTimer::singleShot(frame_delay, this, [this, window, frame] {
             xcb_poly_fill_rectangle(connection_, screen_.root, gc_, 1, &frame);
             xcb_flush(connection_);
             shown_ = window;
@@ -257,6 +259,20 @@ private slots:
         QCOMPARE(compositor.screen_pixel(origin + QPoint(1, 1)), 0xff0000u);
         QCOMPARE(compositor.screen_pixel(origin + label->geometry().topLeft() + QPoint(1, 1)),
                  0x0000ffu);
+    }
+
+    // The user may close a window before the compositor has shown it: Qt then lets go of the
+    // native window at once, and the flush must not draw to it any more.
+    void a_window_closed_before_it_is_shown()
+    {
+        RedrawsWhatChanged compositor;
+        QVERIFY2(compositor.composing(), "another compositing manager runs on this display");
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QWidget window;
+        window.resize(360, 140);
+        QTimer::singleShot(frame_delay / 2, &window, [&window] { window.close(); });
+        shell::flush(window);
+        QVERIFY(!window.isVisible());
     }
 };
 
