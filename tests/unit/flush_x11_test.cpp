@@ -7,6 +7,7 @@
 #include "shell/look.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -34,11 +35,11 @@ template <typename T> using Reply = std::unique_ptr<T, Freed<T>>;
 // Long beside the time Qt takes to map and paint a window, short beside the flush's bound of 1 s.
 constexpr auto frame_delay = 200ms;
 
-// Reparents each window mapped on the root into a frame of its own, maps the window at once and
-// the frame after `frame_delay`; does as asked with every other request it redirects.
-class LateFrames final : public QObject {
+// A window manager of the test's own: manages each window mapped on the root as `manage` says,
+// and does as asked with every configure request it redirects.
+class TestWindowManager : public QObject {
 public:
-    LateFrames()
+    TestWindowManager()
         : connection_(xcb_connect(nullptr, nullptr)),
           root_(xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root),
           events_(xcb_get_file_descriptor(connection_), QSocketNotifier::Read)
@@ -49,12 +50,37 @@ public:
             connection_,
             xcb_change_window_attributes_checked(connection_, root_, XCB_CW_EVENT_MASK, &mask)));
         managing_ = !refused;
-        connect(&events_, &QSocketNotifier::activated, this, &LateFrames::handle_events);
+        connect(&events_, &QSocketNotifier::activated, this, &TestWindowManager::handle_events);
     }
-    ~LateFrames() override { xcb_disconnect(connection_); }
+    ~TestWindowManager() override { xcb_disconnect(connection_); }
 
     bool managing() const { return managing_; }
-    bool frame_mapped() const { return frame_mapped_; }
+
+protected:
+    virtual void manage(xcb_window_t window) = 0;
+
+    // Makes a window on the root, above `window`, over its place from row `top` down.
+    xcb_window_t new_window_over(xcb_window_t window, int top = 0)
+    {
+        const Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+        const xcb_window_t made = xcb_generate_id(connection_);
+        const std::uint32_t unmanaged = 1;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, made, root_, geometry->x,
+                          std::int16_t(geometry->y + top), geometry->width,
+                          std::uint16_t(geometry->height - top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &unmanaged);
+        return made;
+    }
+
+    // Once the server has done every request sent so far.
+    void synced()
+    {
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
+    xcb_connection_t* connection_;
 
 private:
     void handle_events()
@@ -62,7 +88,7 @@ private:
         while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
             switch (event->response_type & 0x7f) {
             case XCB_MAP_REQUEST:
-                frame(reinterpret_cast<const xcb_map_request_event_t*>(event.get())->window);
+                manage(reinterpret_cast<const xcb_map_request_event_t*>(event.get())->window);
                 break;
             case XCB_CONFIGURE_REQUEST:
                 configure(*reinterpret_cast<const xcb_configure_request_event_t*>(event.get()));
@@ -70,25 +96,6 @@ private:
             }
         }
         xcb_flush(connection_);
-    }
-
-    void frame(xcb_window_t window)
-    {
-        const Reply<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
-        const xcb_window_t frame = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, frame, root_, 0, 0, geometry->width,
-                          geometry->height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                          0, nullptr);
-        xcb_reparent_window(connection_, window, frame, 0, 0);
-        xcb_map_window(connection_, window);
-        QTimer::singleShot(frame_delay, this, [this, frame] {
-            xcb_map_window(connection_, frame);
-            // Only once the server has mapped it does the frame count as mapped.
-            std::free(
-                xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-            frame_mapped_ = true;
-        });
     }
 
     void configure(const xcb_configure_request_event_t& request)
@@ -109,11 +116,67 @@ private:
         xcb_configure_window(connection_, request.window, request.value_mask, values);
     }
 
-    xcb_connection_t* connection_;
     xcb_window_t root_;
     QSocketNotifier events_;
     bool managing_ = false;
+};
+
+// Reparents each window into a frame of its own, maps the window at once and the frame after
+// `frame_delay`.
+class LateFrames final : public TestWindowManager {
+public:
+    bool frame_mapped() const { return frame_mapped_; }
+
+private:
+    void manage(xcb_window_t window) override
+    {
+        const xcb_window_t frame = new_window_over(window);
+        xcb_reparent_window(connection_, window, frame, 0, 0);
+        xcb_map_window(connection_, window);
+        QTimer::singleShot(frame_delay, this, [this, frame] {
+            xcb_map_window(connection_, frame);
+            synced();
+            frame_mapped_ = true;
+        });
+    }
+
     bool frame_mapped_ = false;
+};
+
+// Maps each window at once under another window that covers all of it but its top rows, as a
+// busy window manager may leave a new window until it raises it, and takes the other window away
+// after `frame_delay`.
+class CoveredAtFirst final : public TestWindowManager {
+public:
+    bool uncovered() const { return uncovered_; }
+
+private:
+    void manage(xcb_window_t window) override
+    {
+        const xcb_window_t cover = new_window_over(window, 20);
+        xcb_map_window(connection_, cover);
+        xcb_map_window(connection_, window);
+        QTimer::singleShot(frame_delay, this, [this, cover] {
+            xcb_destroy_window(connection_, cover);
+            synced();
+            uncovered_ = true;
+        });
+    }
+
+    bool uncovered_ = false;
+};
+
+// Maps each window with all but its left 100 columns beyond the screen's right edge, where no
+// Expose will ever come from.
+class PartlyOffTheScreen final : public TestWindowManager {
+private:
+    void manage(xcb_window_t window) override
+    {
+        const std::uint32_t left =
+            xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->width_in_pixels - 100;
+        xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_X, &left);
+        xcb_map_window(connection_, window);
+    }
 };
 
 // Shows each window mapped on the root `frame_delay` after it is mapped, with a first frame over
@@ -239,6 +302,34 @@ private slots:
         shell::flush(window);
         QVERIFY(window.isVisible());
         QVERIFY(window_manager.frame_mapped());
+    }
+
+    // Only what no other window covers reaches the screen: the window counts as drawn once all of
+    // it has been.
+    void a_window_is_drawn_once_no_other_window_covers_it()
+    {
+        CoveredAtFirst window_manager;
+        QVERIFY2(window_manager.managing(), "another window manager runs on this display");
+        QWidget window;
+        window.resize(420, 260);
+        shell::flush(window);
+        QVERIFY(window.isVisible());
+        QVERIFY(window_manager.uncovered());
+    }
+
+    // What lies beyond the screen is never shown: the rest of the window is all there is to draw.
+    void a_window_partly_off_the_screen_is_drawn_without_waiting()
+    {
+        PartlyOffTheScreen window_manager;
+        QVERIFY2(window_manager.managing(), "another window manager runs on this display");
+        QWidget window;
+        window.resize(420, 260);
+        QElapsedTimer taken;
+        taken.start();
+        shell::flush(window);
+        QVERIFY(window.isVisible());
+        // Far below the flush's bound of 1 s, which it waits out for a window never shown whole.
+        QCOMPARE_LT(taken.elapsed(), 500);
     }
 
     // A frame on its way may show the window's place without the window; what the window draws
