@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <xcb/composite.h>
 #include <xcb/damage.h>
@@ -55,6 +56,8 @@ public:
     ~TestWindowManager() override { xcb_disconnect(connection_); }
 
     bool managing() const { return managing_; }
+    // Whether the screen can show all of the window by now.
+    bool shows_whole() const { return shows_whole_; }
 
 protected:
     virtual void manage(xcb_window_t window) = 0;
@@ -73,11 +76,16 @@ protected:
         return made;
     }
 
-    // Once the server has done every request sent so far.
-    void synced()
+    // Does `change`, which lets the screen show the window whole, after `frame_delay`.
+    void after_frame_delay(std::function<void()> change)
     {
-        std::free(
-            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        QTimer::singleShot(frame_delay, this, [this, change] {
+            change();
+            // Only once the server has done it.
+            std::free(
+                xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+            shows_whole_ = true;
+        });
     }
 
     xcb_connection_t* connection_;
@@ -119,51 +127,34 @@ private:
     xcb_window_t root_;
     QSocketNotifier events_;
     bool managing_ = false;
+    bool shows_whole_ = false;
 };
 
 // Reparents each window into a frame of its own, maps the window at once and the frame after
 // `frame_delay`.
 class LateFrames final : public TestWindowManager {
-public:
-    bool frame_mapped() const { return frame_mapped_; }
-
 private:
     void manage(xcb_window_t window) override
     {
         const xcb_window_t frame = new_window_over(window);
         xcb_reparent_window(connection_, window, frame, 0, 0);
         xcb_map_window(connection_, window);
-        QTimer::singleShot(frame_delay, this, [this, frame] {
-            xcb_map_window(connection_, frame);
-            synced();
-            frame_mapped_ = true;
-        });
+        after_frame_delay([this, frame] { xcb_map_window(connection_, frame); });
     }
-
-    bool frame_mapped_ = false;
 };
 
 // Maps each window at once under another window that covers all of it but its top rows, as a
 // busy window manager may leave a new window until it raises it, and takes the other window away
 // after `frame_delay`.
 class CoveredAtFirst final : public TestWindowManager {
-public:
-    bool uncovered() const { return uncovered_; }
-
 private:
     void manage(xcb_window_t window) override
     {
         const xcb_window_t cover = new_window_over(window, 20);
         xcb_map_window(connection_, cover);
         xcb_map_window(connection_, window);
-        QTimer::singleShot(frame_delay, this, [this, cover] {
-            xcb_destroy_window(connection_, cover);
-            synced();
-            uncovered_ = true;
-        });
+        after_frame_delay([this, cover] { xcb_destroy_window(connection_, cover); });
     }
-
-    bool uncovered_ = false;
 };
 
 // Maps each window with all but its left 100 columns beyond the screen's right edge, where no
@@ -289,32 +280,35 @@ private:
     bool composing_ = false;
 };
 
+using MakeWindowManager = std::unique_ptr<TestWindowManager> (*)();
+
+template <typename Manager> std::unique_ptr<TestWindowManager> made()
+{
+    return std::make_unique<Manager>();
+}
+
 class FlushX11Test : public QObject {
     Q_OBJECT
 
 private slots:
-    void a_window_is_drawn_once_its_frame_is_mapped()
+    // Only what is viewable and no other window covers reaches the screen.
+    void a_window_is_drawn_once_the_screen_can_show_it_whole_data()
     {
-        LateFrames window_manager;
-        QVERIFY2(window_manager.managing(), "another window manager runs on this display");
-        QWidget window;
-        window.resize(420, 260);
-        shell::flush(window);
-        QVERIFY(window.isVisible());
-        QVERIFY(window_manager.frame_mapped());
+        QTest::addColumn<MakeWindowManager>("make_window_manager");
+        QTest::newRow("its_frame_mapped_late") << MakeWindowManager(&made<LateFrames>);
+        QTest::newRow("covered_at_first") << MakeWindowManager(&made<CoveredAtFirst>);
     }
 
-    // Only what no other window covers reaches the screen: the window counts as drawn once all of
-    // it has been.
-    void a_window_is_drawn_once_no_other_window_covers_it()
+    void a_window_is_drawn_once_the_screen_can_show_it_whole()
     {
-        CoveredAtFirst window_manager;
-        QVERIFY2(window_manager.managing(), "another window manager runs on this display");
+        QFETCH(MakeWindowManager, make_window_manager);
+        const auto window_manager = make_window_manager();
+        QVERIFY2(window_manager->managing(), "another window manager runs on this display");
         QWidget window;
         window.resize(420, 260);
         shell::flush(window);
         QVERIFY(window.isVisible());
-        QVERIFY(window_manager.uncovered());
+        QVERIFY(window_manager->shows_whole());
     }
 
     // What lies beyond the screen is never shown: the rest of the window is all there is to draw.
