@@ -476,12 +476,14 @@ void SwayDesktop::catch_up()
                  "sway's window events", "up to date", "its tick not heard back");
 }
 
-void SwayDesktop::run_command(const std::string& command)
+void SwayDesktop::run_command(const std::string& command, bool window_may_be_gone)
 {
     const QJsonDocument answer = QJsonDocument::fromJson(
         QByteArray::fromStdString(commands_.ask(run_command_message, command)));
-    xkit::expect(answer.array().first().toObject()["success"].toBool(),
-                 "sway's \"" + command + "\"", "success",
+    const QJsonObject result = answer.array().first().toObject();
+    if (window_may_be_gone && result["error"].toString() == QLatin1String("No matching node."))
+        return;
+    xkit::expect(result["success"].toBool(), "sway's \"" + command + "\"", "success",
                  answer.toJson(QJsonDocument::Compact).toStdString());
 }
 
@@ -539,7 +541,9 @@ void SwayDesktop::focus(WindowId window)
 
 void SwayDesktop::close(WindowId window)
 {
-    run_command("[con_id=" + std::to_string(window) + "] kill");
+    // A window that closes itself, as a pop-up and an alarm window do, may be gone by now: as on
+    // X11, there is then nothing to close.
+    run_command("[con_id=" + std::to_string(window) + "] kill", true);
 }
 
 void SwayDesktop::resize(WindowId window, int width, int height)

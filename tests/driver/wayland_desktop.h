@@ -147,7 +147,8 @@ private:
     void take_window_event(const std::string& payload);
     // Returns once every window event that sway sent before now has been taken in.
     void catch_up();
-    void run_command(const std::string& command);
+    // Fails unless sway did as told; `window_may_be_gone` lets a command find no window.
+    void run_command(const std::string& command, bool window_may_be_gone = false);
     void fill_popups_on_screen(std::vector<WindowSeen>& seen) const;
     void fill_alarms_on_screen(std::vector<WindowSeen>& seen) const;
 
