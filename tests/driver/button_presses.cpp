@@ -4,6 +4,7 @@
 #include "check.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace driver {
 
@@ -94,6 +95,36 @@ Presses::Count Presses::count()
         }
     }
     return now;
+}
+
+void press_without_windows(Desktop& desktop, int overloads_wanted, const std::string& unchecked)
+{
+    using xkit::expect;
+    // One press in six overloads: fewer than three overloads in this many has a chance below 1e-9.
+    constexpr int most_presses = 150;
+    int presses = 0;
+    int overloads = 0;
+    while (presses < most_presses && (overloads < overloads_wanted || presses == overloads)) {
+        expect(desktop.app().running(), "the program", "running",
+               xkit::describe(desktop.app().exit_status(0ms)));
+        desktop.press_button();
+        ++presses;
+        overloads = xkit::line_count(desktop.app().output());
+    }
+    expect(overloads >= overloads_wanted && presses > overloads,
+           "overloads in " + std::to_string(presses) + " presses",
+           std::to_string(overloads_wanted) + " or more GRUX! lines and a password",
+           std::to_string(overloads));
+    xkit::expect_equal(desktop.app().output(), grux_lines(overloads), "standard output");
+    std::printf("ok on %s: %d presses, %d overloads, one GRUX! line each\n", desktop.name().c_str(),
+                presses, overloads);
+    std::printf("skipped on %s: %s, which this desktop does not show a client\n",
+                desktop.name().c_str(), unchecked.c_str());
+    desktop.keys({"Control_L", "q"});
+    const auto status = desktop.app().exit_status(facts::response_bound);
+    expect(status == 0, "Control+q", "status 0", xkit::describe(status));
+    xkit::expect_equal(desktop.app().errors(), std::string(), "standard error");
+    std::puts("ok: Control+q ends the program with status 0, nothing on standard error");
 }
 
 std::string grux_lines(int overloads)

@@ -50,6 +50,11 @@ private:
     int closed_by_test_ = 0;
 };
 
+// On a desktop that lists no windows only standard output tells what presses did: presses until
+// `overloads_wanted` overloads and a password, each settled by the desktop, then Control+q, which
+// must end the program with status 0 and nothing on standard error. `unchecked` names what the
+// scenario cannot see there.
+void press_without_windows(Desktop& desktop, int overloads_wanted, const std::string& unchecked);
 // What standard output holds after `overloads` overloads: a line "GRUX!" each.
 std::string grux_lines(int overloads);
 // Of `windows`, those that were shown.

@@ -91,40 +91,15 @@ void expect_lifetimes(const std::vector<long>& popups, const std::vector<long>& 
                   : "ok: password pop-ups close far sooner than alarm windows");
 }
 
-// On a desktop that lists no windows only standard output and the exit tell what the presses did.
-void run_without_windows(Desktop& desktop)
-{
-    int presses = 0;
-    int overloads = 0;
-    while (presses < most_presses && (overloads < overloads_wanted || presses == overloads)) {
-        expect(desktop.app().running(), "the program", "running",
-               xkit::describe(desktop.app().exit_status(0ms)));
-        desktop.press_button();
-        ++presses;
-        overloads = xkit::line_count(desktop.app().output());
-    }
-    expect(overloads >= overloads_wanted, "overloads in " + std::to_string(presses) + " presses",
-           std::to_string(overloads_wanted) + " or more GRUX! lines", std::to_string(overloads));
-    expect_equal(desktop.app().output(), grux_lines(overloads), "standard output");
-    std::printf("ok on %s: %d presses, %d overloads, one GRUX! line each\n", desktop.name().c_str(),
-                presses, overloads);
-    std::printf("skipped on %s: the windows, the title, the banners, the pop-ups left open and "
-                "closing windows, which this desktop does not show a client\n",
-                desktop.name().c_str());
-    desktop.keys({"Control_L", "q"});
-    const auto status = desktop.app().exit_status(facts::response_bound);
-    expect(status == 0, "Control+q", "status 0", xkit::describe(status));
-    expect_equal(desktop.app().errors(), std::string(), "standard error");
-    std::puts("ok: Control+q ends the program with status 0, nothing on standard error");
-}
-
 void run(const std::string& program)
 {
     const xkit::TempDirectory temp_directory;
     const auto desktop = open_desktop();
     desktop->start({program}, temp_directory.path());
     if (!desktop->lists_windows()) {
-        run_without_windows(*desktop);
+        press_without_windows(
+            *desktop, overloads_wanted,
+            "the windows, the title, the banners, the pop-ups left open and closing windows");
         return;
     }
     auto* x11 = dynamic_cast<X11Desktop*>(desktop.get());
