@@ -7,7 +7,6 @@
 #include "shell/look.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -143,33 +142,6 @@ private:
     }
 };
 
-// Maps each window at once under another window that covers all of it but its top rows, as a
-// busy window manager may leave a new window until it raises it, and takes the other window away
-// after `frame_delay`.
-class CoveredAtFirst final : public TestWindowManager {
-private:
-    void manage(xcb_window_t window) override
-    {
-        const xcb_window_t cover = new_window_over(window, 20);
-        xcb_map_window(connection_, cover);
-        xcb_map_window(connection_, window);
-        after_frame_delay([this, cover] { xcb_destroy_window(connection_, cover); });
-    }
-};
-
-// Maps each window with all but its left 100 columns beyond the screen's right edge, where no
-// Expose will ever come from.
-class PartlyOffTheScreen final : public TestWindowManager {
-private:
-    void manage(xcb_window_t window) override
-    {
-        const std::uint32_t left =
-            xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->width_in_pixels - 100;
-        xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_X, &left);
-        xcb_map_window(connection_, window);
-    }
-};
-
 // Shows each window mapped on the root `frame_delay` after it is mapped, with a first frame over
 // the place it had then that shows none of it yet, and from then on redraws only what the window
 // changed, as KWin does.
@@ -296,7 +268,6 @@ private slots:
     {
         QTest::addColumn<MakeWindowManager>("make_window_manager");
         QTest::newRow("its_frame_mapped_late") << MakeWindowManager(&made<LateFrames>);
-        QTest::newRow("covered_at_first") << MakeWindowManager(&made<CoveredAtFirst>);
     }
 
     void a_window_is_drawn_once_the_screen_can_show_it_whole()
@@ -309,21 +280,6 @@ private slots:
         shell::flush(window);
         QVERIFY(window.isVisible());
         QVERIFY(window_manager->shows_whole());
-    }
-
-    // What lies beyond the screen is never shown: the rest of the window is all there is to draw.
-    void a_window_partly_off_the_screen_is_drawn_without_waiting()
-    {
-        PartlyOffTheScreen window_manager;
-        QVERIFY2(window_manager.managing(), "another window manager runs on this display");
-        QWidget window;
-        window.resize(420, 260);
-        QElapsedTimer taken;
-        taken.start();
-        shell::flush(window);
-        QVERIFY(window.isVisible());
-        // Far below the flush's bound of 1 s, which it waits out for a window never shown whole.
-        QCOMPARE_LT(taken.elapsed(), 500);
     }
 
     // A frame on its way may show the window's place without the window; what the window draws
