@@ -5,8 +5,10 @@
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QExposeEvent>
 #include <QPointer>
 #include <QRegion>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -94,44 +96,85 @@ std::uint64_t message_value(std::uint32_t low, std::uint32_t high)
     return std::uint64_t(high) << 32 | low;
 }
 
-// The X server shows a window once it is viewable: under a window manager, once the frame it put
-// the window in is mapped too. Qt takes the window's own MapNotify for an expose and paints then,
-// maybe while the frame is still unmapped, when nothing reaches the screen; the server's own Expose
-// comes once the window is viewable, and Qt paints the window again as it is delivered.
+// How long a window manager may take to uncover the rest of a new window once part of it is
+// shown: under load, openbox maps a window below another and raises it some milliseconds later.
+constexpr std::chrono::milliseconds rest_of_window_bound{50};
+
+// The part of the window that an expose event shows. Qt has deprecated the accessor for painting
+// code, which gets the region with the paint event; this code paints nothing.
+QRegion exposed_region(const QExposeEvent& event)
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    return event.region();
+    QT_WARNING_POP
+}
+
+// The X server shows a window once it is viewable, and then only what no other window covers.
+// Qt takes the window's own MapNotify for an expose of all of it and paints then, maybe while the
+// frame a window manager put it in is still unmapped, when nothing reaches the screen. The
+// server's own Expose events name each part of the window as it becomes visible: once the frame
+// is mapped, and again as windows that covered part of it move away (a busy window manager may
+// raise a new window some time after mapping it). Qt paints each part as it is delivered. What
+// is still covered a while after the first part was shown stays so, under a window the user keeps
+// above it, and waiting longer would show no more of it.
 class ServerExposure final : public QObject, public QAbstractNativeEventFilter {
 public:
-    explicit ServerExposure(QWidget& window) : window_(xcb_window_t(window.winId()))
+    explicit ServerExposure(QWidget& window) : window_(&window), id_(xcb_window_t(window.winId()))
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
         window.windowHandle()->installEventFilter(this);
+        rest_bound_.setSingleShot(true);
+        rest_bound_.setTimerType(Qt::PreciseTimer);
+        rest_bound_.setInterval(rest_of_window_bound);
     }
 
-    // Qt paints a widget window as the expose is delivered, after this object has seen it.
-    bool painted_since() const { return painted_since_; }
+    // The server has exposed every part of the window within the screen, or some part of it and
+    // the rest has had its time, and what it exposed is painted.
+    bool painted() const
+    {
+        return painted_whole_ || (!exposed_.isEmpty() && !rest_bound_.isActive());
+    }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
         if (type != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) == XCB_EXPOSE &&
-            static_cast<const xcb_expose_event_t*>(message)->window == window_)
-            exposed_by_server_ = true;
+        // Qt makes an expose of the whole window of it, at once or after a configure it awaits.
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY &&
+            static_cast<const xcb_map_notify_event_t*>(message)->window == id_)
+            ++exposes_of_qt_;
         return false;
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Expose && exposed_by_server_)
-            painted_since_ = true;
+        if (event->type() != QEvent::Expose || !window_)
+            return false;
+        const QRegion region = exposed_region(*static_cast<QExposeEvent*>(event));
+        const QRect whole = window_->rect();
+        if (exposes_of_qt_ > 0 && region.contains(whole)) {
+            --exposes_of_qt_;
+            return false;
+        }
+        if (exposed_.isEmpty())
+            rest_bound_.start();
+        exposed_ += region;
+        const QRect screen = window_->screen()->virtualGeometry();
+        const QRect on_screen = whole & screen.translated(-window_->geometry().topLeft());
+        painted_whole_ = QRegion(on_screen).subtracted(exposed_).isEmpty();
         return false;
     }
 
 private:
-    xcb_window_t window_;
-    bool exposed_by_server_ = false;
-    bool painted_since_ = false;
+    QPointer<QWidget> window_;
+    xcb_window_t id_;
+    int exposes_of_qt_ = 0;
+    QRegion exposed_;
+    bool painted_whole_ = false;
+    QTimer rest_bound_;
 };
 
 // Answers the window manager's _NET_WM_SYNC_REQUEST for a window, which a compositing manager may
@@ -382,7 +425,7 @@ public:
             counters_ = new SyncCounters(window, connection_, known_display->frame_drawn);
     }
 
-    bool viewable() override { return exposure_->painted_since(); }
+    bool viewable() override { return exposure_->painted(); }
 
     void drawn(QWidget& window) override
     {

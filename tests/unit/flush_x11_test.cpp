@@ -7,6 +7,7 @@
 #include "shell/look.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -34,6 +35,9 @@ template <typename T> using Reply = std::unique_ptr<T, Freed<T>>;
 
 // Long beside the time Qt takes to map and paint a window, short beside the flush's bound of 1 s.
 constexpr auto frame_delay = 200ms;
+// Short beside the 50 ms the flush gives a window manager to uncover the rest of a window that it
+// has shown in part.
+constexpr auto cover_delay = 20ms;
 
 // A window manager of the test's own: manages each window mapped on the root as `manage` says,
 // and does as asked with every configure request it redirects.
@@ -62,7 +66,7 @@ protected:
     virtual void manage(xcb_window_t window) = 0;
 
     // Makes a window on the root, above `window`, over its place from row `top` down.
-    xcb_window_t new_window_over(xcb_window_t window, int top = 0)
+    xcb_window_t new_window_over(xcb_window_t window, int top)
     {
         const Reply<xcb_get_geometry_reply_t> geometry(
             xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
@@ -75,10 +79,10 @@ protected:
         return made;
     }
 
-    // Does `change`, which lets the screen show the window whole, after `frame_delay`.
-    void after_frame_delay(std::function<void()> change)
+    // Does `change`, which lets the screen show the window whole, after `delay`.
+    void after(std::chrono::milliseconds delay, std::function<void()> change)
     {
-        QTimer::singleShot(frame_delay, this, [this, change] {
+        QTimer::singleShot(delay, this, [this, change] {
             change();
             // Only once the server has done it.
             std::free(
@@ -135,10 +139,43 @@ class LateFrames final : public TestWindowManager {
 private:
     void manage(xcb_window_t window) override
     {
-        const xcb_window_t frame = new_window_over(window);
+        const xcb_window_t frame = new_window_over(window, 0);
         xcb_reparent_window(connection_, window, frame, 0, 0);
         xcb_map_window(connection_, window);
-        after_frame_delay([this, frame] { xcb_map_window(connection_, frame); });
+        after(frame_delay, [this, frame] { xcb_map_window(connection_, frame); });
+    }
+};
+
+// Maps each window at once under another window that covers all of it but its top rows, as a busy
+// window manager may map a new window below the active one until it raises it, and takes the other
+// window away after `cover_delay`, or never.
+class Covered final : public TestWindowManager {
+public:
+    explicit Covered(bool for_good) : for_good_(for_good) {}
+
+private:
+    void manage(xcb_window_t window) override
+    {
+        const xcb_window_t cover = new_window_over(window, 20);
+        xcb_map_window(connection_, cover);
+        xcb_map_window(connection_, window);
+        if (!for_good_)
+            after(cover_delay, [this, cover] { xcb_destroy_window(connection_, cover); });
+    }
+
+    bool for_good_;
+};
+
+// Maps each window with all but its left 100 columns beyond the screen's right edge, where the
+// server never exposes it.
+class PartlyOffTheScreen final : public TestWindowManager {
+private:
+    void manage(xcb_window_t window) override
+    {
+        const std::uint32_t left =
+            xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->width_in_pixels - 100;
+        xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_X, &left);
+        xcb_map_window(connection_, window);
     }
 };
 
@@ -254,9 +291,24 @@ private:
 
 using MakeWindowManager = std::unique_ptr<TestWindowManager> (*)();
 
-template <typename Manager> std::unique_ptr<TestWindowManager> made()
+std::unique_ptr<TestWindowManager> late_frames()
 {
-    return std::make_unique<Manager>();
+    return std::make_unique<LateFrames>();
+}
+
+std::unique_ptr<TestWindowManager> covered_for_a_moment()
+{
+    return std::make_unique<Covered>(false);
+}
+
+std::unique_ptr<TestWindowManager> covered_for_good()
+{
+    return std::make_unique<Covered>(true);
+}
+
+std::unique_ptr<TestWindowManager> partly_off_the_screen()
+{
+    return std::make_unique<PartlyOffTheScreen>();
 }
 
 class FlushX11Test : public QObject {
@@ -267,7 +319,8 @@ private slots:
     void a_window_is_drawn_once_the_screen_can_show_it_whole_data()
     {
         QTest::addColumn<MakeWindowManager>("make_window_manager");
-        QTest::newRow("its_frame_mapped_late") << MakeWindowManager(&made<LateFrames>);
+        QTest::newRow("its_frame_mapped_late") << &late_frames;
+        QTest::newRow("covered_for_a_moment") << &covered_for_a_moment;
     }
 
     void a_window_is_drawn_once_the_screen_can_show_it_whole()
@@ -280,6 +333,29 @@ private slots:
         shell::flush(window);
         QVERIFY(window.isVisible());
         QVERIFY(window_manager->shows_whole());
+    }
+
+    // What stays covered, or lies beyond the screen, is never shown: what was is all there is.
+    void a_window_never_shown_whole_is_drawn_without_waiting_data()
+    {
+        QTest::addColumn<MakeWindowManager>("make_window_manager");
+        QTest::newRow("covered_for_good") << &covered_for_good;
+        QTest::newRow("partly_off_the_screen") << &partly_off_the_screen;
+    }
+
+    void a_window_never_shown_whole_is_drawn_without_waiting()
+    {
+        QFETCH(MakeWindowManager, make_window_manager);
+        const auto window_manager = make_window_manager();
+        QVERIFY2(window_manager->managing(), "another window manager runs on this display");
+        QWidget window;
+        window.resize(420, 260);
+        QElapsedTimer taken;
+        taken.start();
+        shell::flush(window);
+        QVERIFY(window.isVisible());
+        // Far below the flush's bound of 1 s, which it would wait out for a window never shown.
+        QCOMPARE_LT(taken.elapsed(), 500);
     }
 
     // A frame on its way may show the window's place without the window; what the window draws
