@@ -80,6 +80,13 @@ public:
     virtual void press_held_button() = 0;
     // Raises `window` and gives it the keyboard focus, and waits until it has it.
     virtual void focus(WindowId window) = 0;
+    // Gives `window` the focus and presses `chord` there as keys() does. Where the backend can, it
+    // makes sure that no window shown meanwhile has taken the focus before the keys.
+    virtual void keys_in(WindowId window, const std::vector<std::string>& chord)
+    {
+        focus(window);
+        keys(chord);
+    }
     // Asks the window manager or compositor to close `window`, as its close control does.
     virtual void close(WindowId window) = 0;
     // Asks the window manager or compositor, on the user's behalf, to resize `window`.

@@ -106,6 +106,24 @@ void X11Desktop::focus(WindowId window)
                      : "window " + std::to_string(x11_.active_window()) + " active");
 }
 
+void X11Desktop::keys_in(WindowId window, const std::vector<std::string>& chord)
+{
+    // A window manager that focuses new windows may hand the focus to one between its giving it
+    // and the keys: then it is given again.
+    const auto id = Window(window);
+    x11_.activate(id);
+    const bool typed = x11_.wait_until(
+        [&] {
+            if (x11_.keys_if_focused(id, chord))
+                return true;
+            if (x11_.active_window() != id)
+                x11_.activate(id);
+            return false;
+        },
+        facts::response_bound);
+    xkit::expect(typed, "typing in a window", "it focused", "another window focused throughout");
+}
+
 void X11Desktop::close(WindowId window)
 {
     x11_.close(Window(window));

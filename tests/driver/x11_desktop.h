@@ -29,6 +29,7 @@ public:
     void hold_button() override;
     void press_held_button() override;
     void focus(WindowId window) override;
+    void keys_in(WindowId window, const std::vector<std::string>& chord) override;
     void close(WindowId window) override;
     void resize(WindowId window, int width, int height) override;
     std::vector<long> press_times() override;

@@ -66,8 +66,7 @@ void expect_ended(Desktop& desktop, const std::string& how, int overloads)
 // Control+q in the main window, which keeps the focus; the program must end with status 0.
 void expect_quit(Desktop& desktop, int overloads, const std::string& when)
 {
-    desktop.focus(desktop.main_window());
-    desktop.keys({"Control_L", "q"});
+    desktop.keys_in(desktop.main_window(), {"Control_L", "q"});
     expect_ended(desktop, when + ", Control+q", overloads);
 }
 
@@ -196,8 +195,7 @@ void quit_in_nested_overload(Desktop& desktop, Presses& presses)
         if (press == 0) {
             presses.press();
         } else {
-            desktop.focus(desktop.main_window());
-            desktop.keys({"space"});
+            desktop.keys_in(desktop.main_window(), {"space"});
             presses.count_press();
         }
         const bool answered = desktop.wait_until(

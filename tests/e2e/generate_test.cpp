@@ -187,8 +187,7 @@ void run(const std::string& program)
     // Control+q belongs to the main window: with an empty pop-up focused it does nothing. Input
     // is handled in order, so once a later press has come to its end, the key has been handled.
     const WindowId popup = left_open.front();
-    desktop->focus(popup);
-    desktop->keys({"Control_L", "q"});
+    desktop->keys_in(popup, {"Control_L", "q"});
     presses.press_and_settle();
     std::puts("ok: Control+q in a pop-up ignored");
 

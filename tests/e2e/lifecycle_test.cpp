@@ -86,8 +86,9 @@ void expect_ended(Desktop& desktop, const std::string& how, const std::string& w
 void quit_with_control_q(Desktop& desktop, const std::string& when)
 {
     if (desktop.lists_windows())
-        desktop.focus(desktop.main_window());
-    desktop.keys({"Control_L", "q"});
+        desktop.keys_in(desktop.main_window(), {"Control_L", "q"});
+    else
+        desktop.keys({"Control_L", "q"});
     expect_ended(desktop, "Control+q", when);
 }
 
@@ -200,8 +201,7 @@ void keys_ignored(Desktop& desktop)
         {"Control_L", "Shift_L", "q"}, {"q"}, {"Alt_L", "q"}};
     for (const auto& chord : chords) {
         if (desktop.lists_windows()) {
-            desktop.focus(desktop.main_window());
-            desktop.keys(chord);
+            desktop.keys_in(desktop.main_window(), chord);
             presses.press_and_settle();
         } else {
             // The main window has the focus once every press before has come to its end.

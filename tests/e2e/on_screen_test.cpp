@@ -220,8 +220,7 @@ void run(const std::string& program)
     }
     std::puts("ok: the title, the banners, the GRUX! lines and the empty pop-ups");
 
-    desktop->focus(desktop->main_window());
-    desktop->keys({"Control_L", "q"});
+    desktop->keys_in(desktop->main_window(), {"Control_L", "q"});
     const auto status = desktop->app().exit_status(facts::response_bound);
     expect(status == 0, "Control+q", "status 0", xkit::describe(status));
     std::puts("ok: Control+q ends the program with status 0");

@@ -37,8 +37,7 @@ void run(const std::string& program)
         // The tally once the wait is over, not before it.
         const bool ended = desktop->wait_until([&] { return presses.settled(); }, settle_bound);
         expect(ended, when + ", the overload", "its end", presses.tally());
-        desktop->focus(desktop->main_window());
-        desktop->keys({"Control_L", "q"});
+        desktop->keys_in(desktop->main_window(), {"Control_L", "q"});
         const auto status = desktop->app().exit_status(facts::response_bound);
         expect(status == 0, when + ", Control+q", "status 0", xkit::describe(status));
         expect_equal(desktop->app().errors(), std::string(), when + ", standard error");

@@ -190,8 +190,9 @@ void quit_in_storm(Desktop& desktop, Storm& storm)
     storm.presses(30s, 0, false, 3s, [&] {
         storm.sample();
         if (desktop.lists_windows())
-            desktop.focus(desktop.main_window());
-        desktop.keys({"Control_L", "q"});
+            desktop.keys_in(desktop.main_window(), {"Control_L", "q"});
+        else
+            desktop.keys({"Control_L", "q"});
     });
     const auto status = desktop.app().exit_status(30s);
     expect(status == 0, "Control+q during a storm", "status 0", xkit::describe(status));
@@ -268,8 +269,7 @@ void traced_storm(Desktop& desktop, const std::string& program, const std::strin
     const int overloads_seen = overloads(desktop);
     expect_equal(xkit::line_count(desktop.app().output()), overloads_seen,
                  "under strace, GRUX! lines against overloads");
-    desktop.focus(desktop.main_window());
-    desktop.keys({"Control_L", "q"});
+    desktop.keys_in(desktop.main_window(), {"Control_L", "q"});
     const auto status = desktop.app().exit_status(30s);
     expect(status == 0, "Control+q after the storm under strace", "status 0",
            xkit::describe(status));

@@ -37,8 +37,7 @@ void run(const std::vector<std::string>& command)
     }
     std::printf("presses=%d\npasswords=%d\noverloads=%d\n", presses.presses(),
                 presses.presses() - overloads, overloads);
-    desktop->focus(desktop->main_window());
-    desktop->keys({"Control_L", "q"});
+    desktop->keys_in(desktop->main_window(), {"Control_L", "q"});
     const auto status = desktop->app().exit_status(facts::response_bound);
     expect(status == 0, "Control+q", "status 0", xkit::describe(status));
 }

@@ -260,8 +260,7 @@ void run(const std::string& program)
                 seed(), events, presses, presses_in_overload, covered, closes,
                 follower.closed().size(), resizes, keys, overloads, nested, left);
 
-    desktop->focus(desktop->main_window());
-    desktop->keys({"Control_L", "q"});
+    desktop->keys_in(desktop->main_window(), {"Control_L", "q"});
     const auto status = desktop->app().exit_status(facts::response_bound);
     expect(status == 0, "Control+q at the end", "status 0", xkit::describe(status));
     expect_equal(desktop->app().output(), grux_lines(overloads), "standard output");

@@ -134,6 +134,26 @@ bool X11Display::click_if_on_top(Window window, int x, int y)
 
 void X11Display::keys(const std::vector<std::string>& chord)
 {
+    fake_keys(chord);
+    XSync(display_, False);
+}
+
+bool X11Display::keys_if_focused(Window window, const std::vector<std::string>& chord)
+{
+    XGrabServer(display_);
+    Window focus = None;
+    int revert_to = 0;
+    XGetInputFocus(display_, &focus, &revert_to);
+    const bool focused = focus == window;
+    if (focused)
+        fake_keys(chord);
+    XUngrabServer(display_);
+    XSync(display_, False);
+    return focused;
+}
+
+void X11Display::fake_keys(const std::vector<std::string>& chord)
+{
     std::vector<KeyCode> codes;
     for (const std::string& name : chord)
         codes.push_back(XKeysymToKeycode(display_, XStringToKeysym(name.c_str())));
@@ -141,7 +161,6 @@ void X11Display::keys(const std::vector<std::string>& chord)
         XTestFakeKeyEvent(display_, code, True, CurrentTime);
     for (const KeyCode code : std::views::reverse(codes))
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
-    XSync(display_, False);
 }
 
 void X11Display::close(Window window)

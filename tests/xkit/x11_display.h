@@ -45,6 +45,9 @@ public:
     // Presses the keys named in `chord` (key symbols such as "Control_L", "q") in order and
     // releases them in reverse.
     void keys(const std::vector<std::string>& chord);
+    // Presses `chord` as keys() does if `window` has the keyboard focus, and returns whether it
+    // did. With the server grabbed no other client can move the focus between look and keys.
+    bool keys_if_focused(Window window, const std::vector<std::string>& chord);
 
     // Asks the window manager, on the user's behalf, to close, activate or resize `window`.
     void close(Window window);
@@ -71,6 +74,7 @@ public:
 
 private:
     void send_to_window_manager(Window window, const char* message, std::vector<long> data);
+    void fake_keys(const std::vector<std::string>& chord);
     Window frame_of(Window window) const;
     int viewable_below(Window window, const std::string& title) const;
 
