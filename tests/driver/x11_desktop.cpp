@@ -18,6 +18,9 @@ using namespace std::chrono_literals;
 
 // Longer than the X server's clock step, the millisecond.
 constexpr milliseconds key_interval = 2ms;
+// How long a window manager has to give a window the focus it was asked to before the test gives
+// it straight.
+constexpr milliseconds focus_wait = 1000ms;
 
 } // namespace
 
@@ -109,19 +112,13 @@ void X11Desktop::focus(WindowId window)
 void X11Desktop::keys_in(WindowId window, const std::vector<std::string>& chord)
 {
     // A window manager that focuses new windows may hand the focus to one between its giving it
-    // and the keys: then it is given again.
+    // and the keys; one busy placing windows may mark the window active well before it has the
+    // focus. Past a second the focus is given to it straight, as a click would.
     const auto id = Window(window);
     x11_.activate(id);
-    const bool typed = x11_.wait_until(
-        [&] {
-            if (x11_.keys_if_focused(id, chord))
-                return true;
-            if (x11_.active_window() != id)
-                x11_.activate(id);
-            return false;
-        },
-        facts::response_bound);
-    xkit::expect(typed, "typing in a window", "it focused", "another window focused throughout");
+    if (x11_.wait_until([&] { return x11_.keys_if_focused(id, chord, false); }, focus_wait))
+        return;
+    x11_.keys_if_focused(id, chord, true);
 }
 
 void X11Desktop::close(WindowId window)

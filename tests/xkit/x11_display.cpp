@@ -138,12 +138,17 @@ void X11Display::keys(const std::vector<std::string>& chord)
     XSync(display_, False);
 }
 
-bool X11Display::keys_if_focused(Window window, const std::vector<std::string>& chord)
+bool X11Display::keys_if_focused(Window window, const std::vector<std::string>& chord,
+                                  bool take_focus)
 {
     XGrabServer(display_);
     Window focus = None;
     int revert_to = 0;
     XGetInputFocus(display_, &focus, &revert_to);
+    if (focus != window && take_focus) {
+        XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+        focus = window;
+    }
     const bool focused = focus == window;
     if (focused)
         fake_keys(chord);

@@ -45,9 +45,10 @@ public:
     // Presses the keys named in `chord` (key symbols such as "Control_L", "q") in order and
     // releases them in reverse.
     void keys(const std::vector<std::string>& chord);
-    // Presses `chord` as keys() does if `window` has the keyboard focus, and returns whether it
-    // did. With the server grabbed no other client can move the focus between look and keys.
-    bool keys_if_focused(Window window, const std::vector<std::string>& chord);
+    // Presses `chord` as keys() does if `window` has the keyboard focus, or after giving it the
+    // focus where `take_focus`, and returns whether it did. With the server grabbed no other
+    // client can move the focus between look and keys.
+    bool keys_if_focused(Window window, const std::vector<std::string>& chord, bool take_focus);
 
     // Asks the window manager, on the user's behalf, to close, activate or resize `window`.
     void close(Window window);
