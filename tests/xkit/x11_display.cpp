@@ -139,7 +139,7 @@ void X11Display::keys(const std::vector<std::string>& chord)
 }
 
 bool X11Display::keys_if_focused(Window window, const std::vector<std::string>& chord,
-                                  bool take_focus)
+                                 bool take_focus)
 {
     XGrabServer(display_);
     Window focus = None;
