@@ -33,10 +33,13 @@ app_ids_wayland() {
     [ -n "$app_ids" ]
 }
 
-# A pop-up shows for a few milliseconds only: sway's events tell of it.
+# A pop-up shows for a few milliseconds only: sway's events tell of it. The last event may be half
+# written as jq reads; those before it count.
 popup_shown_wayland() {
-    jq -e --argjson pid "$app" 'select(.container.pid? == $pid and
-        .container.name? == "Your Password")' "$TMPDIR/events" >/dev/null
+    local popups
+    popups=$(jq -c --argjson pid "$app" 'select(.container.pid? == $pid and
+        .container.name? == "Your Password")' "$TMPDIR/events" 2>/dev/null) || true
+    [ -n "$popups" ]
 }
 
 # check_x11 PROGRAM ENTRY, on a desktop of x11_desktop.sh: WM_CLASS is set before the window is
