@@ -296,12 +296,13 @@ private:
 // way when the window was drawn may cover the window's place without the window, or with part of
 // it; so once a first frame has covered it, the window is drawn again, whole, and it is shown once
 // frames after that have covered it all: a redraw of a neighbour that covers part of it does not
-// count. A compositor that has nothing new to show may draw none, and after a few frames' time the
-// first frame is taken for the one that showed it. The place is read at every look: a window
-// manager may move a window after mapping it.
+// count. A compositor that has nothing new to show may draw none, and after a while the first
+// frame is taken for the one that showed it. The place is read at every look: a window manager may
+// move a window after mapping it.
 //
-// Three frames at 60 Hz: time for a compositor to draw what it still owes.
-constexpr std::chrono::milliseconds quiet_frames{50};
+// Time for a compositor to draw what it still owes: KWin, short of CPU, has been seen to take more
+// than 50 ms for the frame after a window's first, which was still without it.
+constexpr std::chrono::milliseconds quiet_frames{150};
 
 // Sends the window's pixels once more, whole, in one request. A repaint would leave out an opaque
 // child that needs no painting, such as a label, and a compositor redraws only what changed.

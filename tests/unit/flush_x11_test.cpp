@@ -38,6 +38,9 @@ constexpr auto frame_delay = 200ms;
 // Short beside the 50 ms the flush gives a window manager to uncover the rest of a window that it
 // has shown in part.
 constexpr auto cover_delay = 20ms;
+// Longer than the three frames at 60 Hz that a compositor might be thought to need for its next
+// frame, short beside the flush's bound of 1 s.
+constexpr auto late_redraw = 100ms;
 
 // A window manager of the test's own: manages each window mapped on the root as `manage` says,
 // and does as asked with every configure request it redirects.
@@ -181,11 +184,11 @@ private:
 
 // Shows each window mapped on the root `frame_delay` after it is mapped, with a first frame over
 // the place it had then that shows none of it yet, and from then on redraws only what the window
-// changed, as KWin does.
+// changed, `redraw_delay` after the change, as KWin does.
 class RedrawsWhatChanged final : public QObject {
 public:
-    RedrawsWhatChanged()
-        : connection_(xcb_connect(nullptr, nullptr)),
+    explicit RedrawsWhatChanged(std::chrono::milliseconds redraw_delay = 0ms)
+        : redraw_delay_(redraw_delay), connection_(xcb_connect(nullptr, nullptr)),
           screen_(*xcb_setup_roots_iterator(xcb_get_setup(connection_)).data),
           events_(xcb_get_file_descriptor(connection_), QSocketNotifier::Read)
     {
@@ -274,12 +277,16 @@ private:
     {
         if (change.drawable != shown_)
             return;
-        xcb_copy_area(connection_, change.drawable, screen_.root, gc_, change.area.x, change.area.y,
-                      std::int16_t(change.geometry.x + change.area.x),
-                      std::int16_t(change.geometry.y + change.area.y), change.area.width,
-                      change.area.height);
+        QTimer::singleShot(redraw_delay_, this, [this, change] {
+            xcb_copy_area(connection_, change.drawable, screen_.root, gc_, change.area.x,
+                          change.area.y, std::int16_t(change.geometry.x + change.area.x),
+                          std::int16_t(change.geometry.y + change.area.y), change.area.width,
+                          change.area.height);
+            xcb_flush(connection_);
+        });
     }
 
+    std::chrono::milliseconds redraw_delay_;
     xcb_connection_t* connection_;
     const xcb_screen_t& screen_;
     QSocketNotifier events_;
@@ -359,10 +366,19 @@ private slots:
     }
 
     // A frame on its way may show the window's place without the window; what the window draws
-    // after it must reach the screen whole, its opaque label too.
+    // after it must reach the screen whole, its opaque label too, even where the compositor is
+    // short of CPU and takes a while for its next frame.
+    void a_compositor_shows_the_window_whole_data()
+    {
+        QTest::addColumn<std::chrono::milliseconds>("redraw_delay");
+        QTest::newRow("next_frame_at_once") << 0ms;
+        QTest::newRow("next_frame_late") << late_redraw;
+    }
+
     void a_compositor_shows_the_window_whole()
     {
-        RedrawsWhatChanged compositor;
+        QFETCH(std::chrono::milliseconds, redraw_delay);
+        RedrawsWhatChanged compositor(redraw_delay);
         QVERIFY2(compositor.composing(), "another compositing manager runs on this display");
         QWidget window;
         window.resize(360, 140);
