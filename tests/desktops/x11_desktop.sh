@@ -27,103 +27,21 @@ bare | openbox | xfwm4 | mutter | kwin | picom) ;;
 *) usage ;;
 esac
 
-# Every process starts in a process group of its own, which also holds what it starts in turn:
-# a bus's services, COMMAND's helpers. Each group to end on the way out, ended in the reverse
-# order of starting.
-session_groups=()
-command_group=
-
-# end_group ID: asks the processes of group ID to end, and forces them after 5 s.
-end_group() {
-    kill -- "-$1" 2>/dev/null || return 0
-    for _ in $(seq 100); do
-        kill -0 -- "-$1" 2>/dev/null || return 0
-        sleep 0.05
-    done
-    kill -KILL -- "-$1" 2>/dev/null || true
-}
-
-session_tmp=$(mktemp -d)
-session_cleanup() {
-    local index
-    [ -z "$command_group" ] || end_group "$command_group"
-    for ((index = ${#session_groups[@]} - 1; index >= 0; index--)); do
-        end_group "${session_groups[index]}"
-    done
-    wait 2>/dev/null || true
-    rm -rf "$session_tmp"
-}
-trap session_cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-# run_command_and_exit COMMAND...: runs COMMAND in the background, so that INT and TERM reach the
-# traps at once, with this script's standard input, which a background job would otherwise lose.
-# What it leaves running is ended on the way out.
-run_command_and_exit() {
-    local status=0
-    setsid "$@" <&4 4<&- &
-    command_group=$!
-    wait "$command_group" || status=$?
-    exit "$status"
-}
-exec 4<&0
-
-export DESKTOP_LOG=$session_tmp/desktop.log
-: >"$DESKTOP_LOG"
-
-fail() {
-    echo "x11_desktop: $desktop: $*" >&2
-    [ ! -s "$DESKTOP_LOG" ] || tail -20 "$DESKTOP_LOG" >&2
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 
 # A black root (-br), so that nothing reads as drawn before it is.
-setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -br \
-    3>"$session_tmp/display" >"$session_tmp/xvfb.log" 2>&1 &
-session_groups+=($!)
+start_desktop_process Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -br \
+    3>"$session_tmp/display"
 # The file appears once the background shell has opened it, the number once Xvfb listens.
 for _ in $(seq 300); do
     [ -s "$session_tmp/display" ] && break
     sleep 0.1
 done
-[ -s "$session_tmp/display" ] || fail "Xvfb did not start: $(cat "$session_tmp/xvfb.log")"
+[ -s "$session_tmp/display" ] || fail "Xvfb did not start"
 DISPLAY=":$(cat "$session_tmp/display")"
 export DISPLAY
-mkdir -m 700 "$session_tmp/runtime" "$session_tmp/config"
-export XDG_RUNTIME_DIR=$session_tmp/runtime
 # Qt must use this display, whatever the platform of the calling shell.
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-
-# start_desktop_process COMMAND...: starts COMMAND with its output in DESKTOP_LOG, and with a
-# configuration directory of its own: the user's settings would change the desktop's defaults,
-# and the desktop must not write to them.
-start_desktop_process() {
-    env XDG_CONFIG_HOME="$session_tmp/config" setsid "$@" >>"$DESKTOP_LOG" 2>&1 &
-    last_pid=$!
-    session_groups+=("$last_pid")
-}
-
-source "$(dirname "${BASH_SOURCE[0]}")/session_bus.sh"
-
-# start_desktop_bus: the session bus of the desktops that use one. What it starts on demand sees
-# this display and the desktop's configuration directory.
-start_desktop_bus() {
-    start_session_bus env XDG_CONFIG_HOME="$session_tmp/config" setsid
-    session_groups+=("$bus_pid")
-}
-
-# eventually PID SECONDS COMMAND...: runs COMMAND until it succeeds; fails after SECONDS, or at
-# once when the process PID has ended.
-eventually() {
-    local pid=$1 deadline=$((SECONDS + $2))
-    shift 2
-    until "$@"; do
-        kill -0 "$pid" 2>/dev/null || fail "the desktop ended before it was ready"
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
 
 # window_manager_runs: whether a window manager has announced itself on the root window.
 window_manager_runs() {
