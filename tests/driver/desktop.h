@@ -73,8 +73,9 @@ public:
     // Types each of `chords` as keys() does, one after another in one burst, as fast as the
     // desktop takes keys, so that later ones reach the program while it handles earlier ones.
     virtual void type_burst(const std::vector<std::vector<std::string>>& chords) = 0;
-    // Readies the button for presses made without a look: on X11 the main window kept above the
-    // pop-ups and the pointer over the button, on Wayland the main window focused.
+    // Readies the button for presses made without a look: on X11 the main window made smaller than
+    // the windows the program makes and kept above them, and the pointer over the button; on
+    // Wayland the main window focused.
     virtual void hold_button() = 0;
     // One press of the readied button at once, as an auto-clicker makes it, covered or not.
     virtual void press_held_button() = 0;

@@ -88,7 +88,20 @@ void X11Desktop::type_burst(const std::vector<std::vector<std::string>>& chords)
 
 void X11Desktop::hold_button()
 {
-    x11_.keep_above(program_->main_window());
+    // Smaller than every window the program makes, so that a window manager that puts them over
+    // the main window's middle leaves them showing around it: a window wholly under one kept above
+    // never reaches the screen, and the program waits its second for each.
+    constexpr int held_width = 300;
+    constexpr int held_height = 120;
+    const Window main = program_->main_window();
+    x11_.resize(main, held_width, held_height);
+    const auto resized = [&] {
+        const xkit::LoggedWindow* logged = x11_.window_log().find(main);
+        return logged->width == held_width && logged->height == held_height;
+    };
+    xkit::expect(x11_.wait_until(resized, facts::response_bound), "the main window held", "300x120",
+                 "another size");
+    x11_.keep_above(main);
     point_at_button(0);
 }
 

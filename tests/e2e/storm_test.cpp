@@ -37,12 +37,9 @@ constexpr milliseconds drain_bound = 240s;
 constexpr long stack_bound_kib = 1024;
 constexpr int open_password_bound = 40;
 constexpr int alarm_bound = 240;
-// Actions the first storm runs, however slow the machine and the desktop, within six minutes.
-// xfwm4 puts every new window under the main window, which the storm keeps above: the program
-// waits its second for each window that the screen never shows, and with two busy loops the first
-// 100 actions have taken more than four minutes.
+// Actions the first storm runs, however slow the machine and the desktop, within four minutes.
 constexpr int actions_wanted = 100;
-constexpr auto actions_bound = 360s;
+constexpr auto actions_bound = 240s;
 // The storm under strace: presses, and the alarm windows closed after every second one.
 constexpr int traced_presses = 200;
 
@@ -214,7 +211,7 @@ void measured_storm(Desktop& desktop)
     Storm storm(desktop);
 
     // A slow machine (the sanitizer build, busy cores) runs fewer actions a second: where the
-    // actions can be counted, the storm goes on until more than 100 have run, within six
+    // actions can be counted, the storm goes on until more than 100 have run, within four
     // minutes. A program that ends during it ends the storm, and fails the drain.
     const auto storm_start = Clock::now();
     storm.presses(storm_span, 0, false);
