@@ -143,6 +143,7 @@ ScreenRecorder::ScreenRecorder(std::map<std::string, ScreenTests> tests)
     // manager reparents it.
     XSelectInput(display_, root_, SubstructureNotifyMask);
     damage_ = XDamageCreate(display_, root_, XDamageReportRawRectangles);
+    unreported_damage_ = damage_;
     XSync(display_, False);
     thread_ = std::thread([this] { run(); });
 }
@@ -189,6 +190,8 @@ void ScreenRecorder::run()
             handle(event);
         }
         look_at_changes();
+        if (!changes_.empty())
+            renew_damage();
     }
 }
 
@@ -197,8 +200,29 @@ void ScreenRecorder::take_queued(int mode)
     for (int queued = XEventsQueued(display_, mode); queued > 0; --queued) {
         XEvent event;
         XNextEvent(display_, &event);
+        if (event.type == damage_event_base_ + XDamageNotify &&
+            reinterpret_cast<const XDamageNotifyEvent&>(event).damage == unreported_damage_) {
+            unreported_damage_ = 0;
+            continue;
+        }
         pending_.push_back(event);
     }
+}
+
+void ScreenRecorder::renew_damage()
+{
+    // The server tells the damage objects on the root of a change one after another, the newest
+    // first, and under load it may be put aside between two for milliseconds, each report timed
+    // as it is sent. An object made later than this one, as the program makes one for each window
+    // it shows, would then be told first, and the change timed late here. So this object is made
+    // anew after each change it was told of, and the next change is told to it first.
+    if (unreported_damage_ != 0)
+        return;
+    const Damage fresh = XDamageCreate(display_, root_, XDamageReportRawRectangles);
+    XDamageDestroy(display_, damage_);
+    damage_ = fresh;
+    unreported_damage_ = fresh;
+    XFlush(display_);
 }
 
 void ScreenRecorder::handle(const XEvent& event)

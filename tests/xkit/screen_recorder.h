@@ -107,6 +107,7 @@ private:
     void run();
     // Moves the events Xlib holds, or can read without waiting, as `mode` says, to `pending_`.
     void take_queued(int mode);
+    void renew_damage();
     void handle(const XEvent& event);
     void note_mapped(Tracked& window);
     void handle_damage(const XEvent& event);
@@ -147,6 +148,9 @@ private:
     Window stamp_window_ = None;
     int damage_event_base_ = 0;
     unsigned long damage_ = 0;
+    // The newest damage object while its first report, of the whole screen as it was made, is
+    // still to come.
+    unsigned long unreported_damage_ = 0;
 
     // Used by the recording thread alone.
     std::deque<XEvent> pending_;
