@@ -99,8 +99,11 @@ void X11Desktop::hold_button()
         const xkit::LoggedWindow* logged = x11_.window_log().find(main);
         return logged->width == held_width && logged->height == held_height;
     };
-    xkit::expect(x11_.wait_until(resized, facts::response_bound), "the main window held", "300x120",
-                 "another size");
+    const bool held = x11_.wait_until(resized, facts::response_bound);
+    const xkit::LoggedWindow* logged = x11_.window_log().find(main);
+    xkit::expect(held, "the main window held",
+                 std::to_string(held_width) + "x" + std::to_string(held_height),
+                 std::to_string(logged->width) + "x" + std::to_string(logged->height));
     x11_.keep_above(main);
     point_at_button(0);
 }
