@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "generation/generate_action.h"
 
-#include "shell/flush.h"
-#include "shell/look.h"
+#include "look/look.h"
+#include "screen/closing.h"
+#include "screen/show.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -29,7 +30,30 @@ const QColor banner_background(0x11, 0x11, 0x11);
 
 const QString overload_text = QStringLiteral("GRUX OVERLOAD ACTIVATED");
 
-int running_actions = 0;
+// How many generate actions are running on one main window, kept with it.
+class RunningActions final : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    int count = 0;
+};
+
+// A pop-up of `window`'s that is destroyed once the user closes it.
+QWidget* open_popup(QWidget& window, const QString& title, QSize size, const QColor& background)
+{
+    QWidget* popup = look::make_popup(window, title, size, background);
+    screen::destroy_when_closed(*popup);
+    return popup;
+}
+
+int& running_actions(QWidget& window)
+{
+    auto* running = window.findChild<RunningActions*>(QString(), Qt::FindDirectChildrenOnly);
+    if (running == nullptr)
+        running = new RunningActions(&window);
+    return running->count;
+}
 
 void gruxOverload(QWidget& window)
 {
@@ -37,13 +61,12 @@ void gruxOverload(QWidget& window)
     std::fflush(stdout);
 
     for (int i = 0; i < alarm_count; ++i) {
-        QWidget* alarm =
-            shell::make_popup(window, QStringLiteral("GRUX!"), {420, 260}, alarm_background);
+        QWidget* alarm = open_popup(window, QStringLiteral("GRUX!"), {420, 260}, alarm_background);
         alarm->setObjectName(QStringLiteral("alarm_window"));
-        shell::centre(*alarm,
-                      shell::make_label(QStringLiteral("GRUX GRUX GRUX GRUX!"), Qt::white,
-                                        alarm_background, shell::arial(16, QFont::Bold), alarm));
-        shell::show_for(*alarm, alarm_close_delay);
+        look::centre(*alarm,
+                     look::make_label(QStringLiteral("GRUX GRUX GRUX GRUX!"), Qt::white,
+                                      alarm_background, look::arial(16, QFont::Bold), alarm));
+        screen::show_for(*alarm, alarm_close_delay);
     }
 }
 
@@ -51,9 +74,10 @@ void gruxOverload(QWidget& window)
 
 void click(QWidget& window, const UniformDraw& draw)
 {
-    if (running_actions == max_running_actions)
+    int& running = running_actions(window);
+    if (running == max_running_actions)
         return;
-    const QScopedValueRollback nesting(running_actions, running_actions + 1);
+    const QScopedValueRollback nesting(running, running + 1);
     morewindows(window, draw);
 }
 
@@ -61,26 +85,28 @@ void morewindows(QWidget& window, const UniformDraw& draw)
 {
     const int diceRoll = roll_dice(draw);
     QWidget* pw_window =
-        shell::make_popup(window, QStringLiteral("Your Password"), {360, 140}, pw_background);
+        open_popup(window, QStringLiteral("Your Password"), {360, 140}, pw_background);
     pw_window->setObjectName(QStringLiteral("password_popup"));
 
     if (diceRoll > overload_roll) {
         window.setWindowTitle(overload_text);
-        QLabel* banner = shell::make_label(overload_text, Qt::red, banner_background,
-                                           shell::arial(12, QFont::Bold), &window);
+        QLabel* banner = look::make_label(overload_text, Qt::red, banner_background,
+                                          look::arial(12, QFont::Bold), &window);
         banner->setObjectName(QStringLiteral("overload_banner"));
         window.layout()->addWidget(banner);
-        shell::flush(*pw_window);
+        screen::show_until_on_screen(*pw_window);
         gruxOverload(window);
         return;
     }
 
     const std::string pw = make_password(draw);
-    QLabel* label = shell::make_label(QString::fromLatin1(pw), pw_foreground, pw_background,
-                                      shell::consolas(12), pw_window);
+    QLabel* label = look::make_label(QString::fromLatin1(pw), pw_foreground, pw_background,
+                                     look::consolas(12), pw_window);
     label->setObjectName(QStringLiteral("password_label"));
-    shell::centre(*pw_window, label);
-    shell::show_for(*pw_window, pw_close_delay);
+    look::centre(*pw_window, label);
+    screen::show_for(*pw_window, pw_close_delay);
 }
 
 } // namespace generation
+
+#include "generate_action.moc"

@@ -2,7 +2,7 @@
 #include "shell/main_window.h"
 
 #include "generation/generate_action.h"
-#include "shell/look.h"
+#include "look/look.h"
 #include "shell/stack_layout.h"
 
 #include <QEvent>
@@ -38,7 +38,7 @@ QPushButton* make_button(QWidget& window, generation::UniformDraw draw)
 {
     auto* button = new QPushButton(QStringLiteral("Generate Password"), &window);
     button->setObjectName(QStringLiteral("generate_button"));
-    button->setFont(arial(12, QFont::Bold));
+    button->setFont(look::arial(12, QFont::Bold));
     button->setStyleSheet(QStringLiteral(
         "QPushButton { background-color: #333333; color: white; border: none; padding: 5px 10px; }"
         "QPushButton:hover, QPushButton:pressed { background-color: #555555; color: white; }"));
@@ -55,15 +55,15 @@ std::unique_ptr<QWidget> make_main_window(generation::UniformDraw draw)
     window->setObjectName(QStringLiteral("main_window"));
     window->setWindowTitle(QStringLiteral("Password Generator"));
     window->resize(500, 350);
-    set_background(*window, background);
+    look::set_background(*window, background);
     window->installEventFilter(new EndOnClose(window.get()));
 
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), window.get());
     QObject::connect(quit, &QShortcut::activated, quit, &close_app);
 
     auto* stack = new StackLayout(window.get());
-    QLabel* heading = make_label(QStringLiteral("Password Generator"), Qt::white, background,
-                                 arial(18, QFont::Bold), window.get());
+    QLabel* heading = look::make_label(QStringLiteral("Password Generator"), Qt::white, background,
+                                       look::arial(18, QFont::Bold), window.get());
     heading->setObjectName(QStringLiteral("heading"));
     stack->addWidget(heading, 20);
     QPushButton* button = make_button(*window, std::move(draw));

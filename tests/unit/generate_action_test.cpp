@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "generation/generate_action.h"
+#include "screen/closing.h"
 #include "scripted_draws.h"
 #include "shell/main_window.h"
-#include "shell/teardown.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -131,11 +131,11 @@ private slots:
         const QPointer<QWidget> main_window = window.release();
         for (QWidget* child : main_window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (child->isWindow())
-                shell::destroy_window(*child);
+                screen::destroy_window(*child);
         }
         QTRY_VERIFY(std::ranges::none_of(main_window->findChildren<QWidget*>(),
                                          [](const QWidget* child) { return child->isWindow(); }));
-        shell::destroy_window(*main_window);
+        screen::destroy_window(*main_window);
         QTRY_VERIFY(!main_window);
         QVERIFY(!script.misused());
     }

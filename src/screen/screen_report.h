@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace shell {
+namespace screen {
 
 class ScreenReport {
 public:
@@ -21,4 +21,4 @@ public:
     virtual bool shown() = 0;
 };
 
-} // namespace shell
+} // namespace screen

@@ -7,7 +7,7 @@
 
 class QWindow;
 
-namespace shell {
+namespace screen {
 
 class WaylandPresentation {
 public:
@@ -30,4 +30,4 @@ private:
     std::unique_ptr<Connection> connection_;
 };
 
-} // namespace shell
+} // namespace screen

@@ -3,7 +3,7 @@
 
 class QWidget;
 
-namespace shell {
+namespace screen {
 
 // Destroys the top-level `window`: at once, or on Wayland hides it as soon as the compositor has
 // shown its last frame, which takes at most one screen refresh (or a second, if the compositor
@@ -14,4 +14,4 @@ void destroy_window(QWidget& window);
 // Has the top-level `window` destroyed once the user closes it, through destroy_window.
 void destroy_when_closed(QWidget& window);
 
-} // namespace shell
+} // namespace screen

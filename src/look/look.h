@@ -10,7 +10,7 @@
 class QLabel;
 class QWidget;
 
-namespace shell {
+namespace look {
 
 // The named family where installed; otherwise the style hint steers the fallback to a like font.
 QFont arial(int points, QFont::Weight weight);
@@ -23,10 +23,11 @@ void set_background(QWidget& widget, const QColor& colour);
 QLabel* make_label(const QString& text, const QColor& foreground, const QColor& background,
                    const QFont& font, QWidget* parent);
 
-// A top-level window owned by `parent`, not modal, deleted once the user closes it. Not shown yet.
+// A top-level window owned by `parent`, not modal, that leaves the keyboard focus where it is.
+// Not shown yet.
 QWidget* make_popup(QWidget& parent, const QString& title, QSize size, const QColor& background);
 
 // Makes `child` the only content of `window`, in its middle at its natural size.
 void centre(QWidget& window, QWidget* child);
 
-} // namespace shell
+} // namespace look

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/x11_screen.h"
+#include "screen/x11_screen.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QBackingStore>
@@ -25,7 +25,7 @@
 #include <xcb/sync.h>
 #include <xcb/xcb.h>
 
-namespace shell {
+namespace screen {
 
 namespace {
 
@@ -69,8 +69,8 @@ const Atoms& atoms(xcb_connection_t* connection)
     return interned;
 }
 
-// What a flush learnt of the display for the next one: a window's sync counters must be in place
-// before it is shown, and asking then would make every flush wait for an answer.
+// What showing one window learnt of the display for the next one: a window's sync counters must be
+// in place before it is shown, and asking then would make every window wait for an answer.
 struct Display {
     bool composited = false;
     bool frame_drawn = false; // the window manager sends _NET_WM_FRAME_DRAWN
@@ -390,7 +390,7 @@ private:
     unsigned counted_from_;
     QRegion changed_;
     bool drawn_again_ = false;
-    // Its end also wakes the flush that waits.
+    // Its end also wakes the wait for the window.
     QTimer nothing_new_;
 };
 
@@ -511,4 +511,4 @@ std::unique_ptr<ScreenReport> x11_screen_report(xcb_connection_t* connection)
     return std::make_unique<X11Screen>(connection);
 }
 
-} // namespace shell
+} // namespace screen

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The flush on a real X server, under a window manager or a compositing manager of the test's own
-// that shows a window later than a plain X server would: a timer started before the screen shows
-// the window would count time the window was never seen.
+// Showing a window on a real X server, under a window manager or a compositing manager of the
+// test's own that shows a window later than a plain X server would: a timer started before the
+// screen shows the window would count time the window was never seen.
+#include "look/look.h"
+#include "screen/show.h"
 #include "shell/desktop_session.h"
-#include "shell/flush.h"
-#include "shell/look.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,13 +33,13 @@ template <typename T> struct Freed {
 };
 template <typename T> using Reply = std::unique_ptr<T, Freed<T>>;
 
-// Long beside the time Qt takes to map and paint a window, short beside the flush's bound of 1 s.
+// Long beside the time Qt takes to map and paint a window, short beside the wait's bound of 1 s.
 constexpr auto frame_delay = 200ms;
-// Short beside the 50 ms the flush gives a window manager to uncover the rest of a window that it
+// Short beside the 50 ms the wait gives a window manager to uncover the rest of a window that it
 // has shown in part.
 constexpr auto cover_delay = 20ms;
 // Longer than the three frames at 60 Hz that a compositor might be thought to need for its next
-// frame, short beside the flush's bound of 1 s.
+// frame, short beside the wait's bound of 1 s.
 constexpr auto late_redraw = 100ms;
 
 // A window manager of the test's own: manages each window mapped on the root as `manage` says,
@@ -318,7 +318,7 @@ std::unique_ptr<TestWindowManager> partly_off_the_screen()
     return std::make_unique<PartlyOffTheScreen>();
 }
 
-class FlushX11Test : public QObject {
+class ShowX11Test : public QObject {
     Q_OBJECT
 
 private slots:
@@ -337,7 +337,7 @@ private slots:
         QVERIFY2(window_manager->managing(), "another window manager runs on this display");
         QWidget window;
         window.resize(420, 260);
-        shell::flush(window);
+        screen::show_until_on_screen(window);
         QVERIFY(window.isVisible());
         QVERIFY(window_manager->shows_whole());
     }
@@ -359,9 +359,9 @@ private slots:
         window.resize(420, 260);
         QElapsedTimer taken;
         taken.start();
-        shell::flush(window);
+        screen::show_until_on_screen(window);
         QVERIFY(window.isVisible());
-        // Far below the flush's bound of 1 s, which it would wait out for a window never shown.
+        // Far below the wait's bound of 1 s, which it would wait out for a window never shown.
         QCOMPARE_LT(taken.elapsed(), 500);
     }
 
@@ -382,11 +382,11 @@ private slots:
         QVERIFY2(compositor.composing(), "another compositing manager runs on this display");
         QWidget window;
         window.resize(360, 140);
-        shell::set_background(window, Qt::red);
-        QLabel* label = shell::make_label(QStringLiteral("label"), Qt::green, Qt::blue,
-                                          shell::consolas(12), &window);
-        shell::centre(window, label);
-        shell::flush(window);
+        look::set_background(window, Qt::red);
+        QLabel* label = look::make_label(QStringLiteral("label"), Qt::green, Qt::blue,
+                                         look::consolas(12), &window);
+        look::centre(window, label);
+        screen::show_until_on_screen(window);
         QVERIFY(window.isVisible());
         const QPoint origin = window.geometry().topLeft();
         QCOMPARE(compositor.screen_pixel(origin + QPoint(1, 1)), 0xff0000u);
@@ -395,7 +395,7 @@ private slots:
     }
 
     // The user may close a window before the compositor has shown it: Qt then lets go of the
-    // native window at once, and the flush must not draw to it any more.
+    // native window at once, and the wait must not draw to it any more.
     void a_window_closed_before_it_is_shown()
     {
         RedrawsWhatChanged compositor;
@@ -404,7 +404,7 @@ private slots:
         QWidget window;
         window.resize(360, 140);
         QTimer::singleShot(frame_delay / 2, &window, [&window] { window.close(); });
-        shell::flush(window);
+        screen::show_until_on_screen(window);
         QVERIFY(!window.isVisible());
     }
 };
@@ -417,8 +417,8 @@ int main(int argc, char** argv)
     shell::start_no_session_bus();
     shell::leave_out_extended_input();
     QApplication application(argc, argv);
-    FlushX11Test test;
+    ShowX11Test test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "flush_x11_test.moc"
+#include "show_x11_test.moc"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "shell/flush.h"
+#include "screen/show.h"
 
-#include "shell/on_screen.h"
-#include "shell/teardown.h"
+#include "screen/closing.h"
+#include "screen/on_screen.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <QWindow>
 
-namespace shell {
+namespace screen {
 
 namespace {
 
@@ -45,7 +45,7 @@ void handle_events_until(const QPointer<QWidget>& window, const QDeadlineTimer& 
 
 } // namespace
 
-void flush(QWidget& fresh)
+void show_until_on_screen(QWidget& fresh)
 {
     const QPointer<QWidget> window(&fresh);
     const QDeadlineTimer deadline(screen_bound, Qt::PreciseTimer);
@@ -69,11 +69,11 @@ void show_for(QWidget& fresh, std::chrono::milliseconds delay)
 {
     QWidget* const window = &fresh;
     const QPointer<QWidget> alive(window);
-    flush(fresh);
-    // Not deleteLater: that would leave the window on screen until the flush the timer fired in
-    // is over.
+    show_until_on_screen(fresh);
+    // Not deleteLater: that would leave the window on screen until the wait the timer fired
+    // in is over.
     if (alive)
         QTimer::singleShot(delay, Qt::PreciseTimer, window, [window] { destroy_window(*window); });
 }
 
-} // namespace shell
+} // namespace screen

@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace shell {
+namespace screen {
 
 class ScreenReport;
 
@@ -34,4 +34,4 @@ private:
     std::unique_ptr<ScreenReport> report_;
 };
 
-} // namespace shell
+} // namespace screen

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "shell/on_screen.h"
+#include "screen/on_screen.h"
 
-#include "shell/screen_report.h"
-#include "shell/x11_screen.h"
+#include "screen/screen_report.h"
+#include "screen/x11_screen.h"
 
-#include "shell/wayland_presentation.h"
+#include "screen/wayland_presentation.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -14,7 +14,7 @@
 #include <memory>
 #include <utility>
 
-namespace shell {
+namespace screen {
 
 namespace {
 
@@ -104,4 +104,4 @@ bool OnScreen::shown()
     return report_->shown();
 }
 
-} // namespace shell
+} // namespace screen

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/wayland_presentation.h"
+#include "screen/wayland_presentation.h"
 
 #include "presentation-time-client-protocol.h"
 
@@ -15,7 +15,7 @@
 #include <vector>
 #include <wayland-client.h>
 
-namespace shell {
+namespace screen {
 
 namespace {
 
@@ -270,4 +270,4 @@ bool WaylandPresentation::presented() const
     return connection_->presented();
 }
 
-} // namespace shell
+} // namespace screen

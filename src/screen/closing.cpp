@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/teardown.h"
+#include "screen/closing.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -9,7 +9,7 @@
 #include <chrono>
 #include <utility>
 
-namespace shell {
+namespace screen {
 
 namespace {
 
@@ -107,6 +107,6 @@ void destroy_when_closed(QWidget& window)
         window.setAttribute(Qt::WA_DeleteOnClose);
 }
 
-} // namespace shell
+} // namespace screen
 
-#include "teardown.moc"
+#include "closing.moc"

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "shell/look.h"
-
-#include "shell/teardown.h"
+#include "look/look.h"
 
 #include <QLabel>
 #include <QPalette>
 #include <QVBoxLayout>
 #include <QWidget>
 
-namespace shell {
+namespace look {
 
 QFont arial(int points, QFont::Weight weight)
 {
@@ -53,7 +51,6 @@ QWidget* make_popup(QWidget& parent, const QString& title, QSize size, const QCo
     popup->setWindowTitle(title);
     popup->resize(size);
     set_background(*popup, background);
-    destroy_when_closed(*popup);
     // Keyboard focus stays where the user put it, so Control+q keeps working during an overload.
     popup->setAttribute(Qt::WA_ShowWithoutActivating);
     return popup;
@@ -67,4 +64,4 @@ void centre(QWidget& window, QWidget* child)
     layout->addWidget(child, 0, Qt::AlignCenter);
 }
 
-} // namespace shell
+} // namespace look
