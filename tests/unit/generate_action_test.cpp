@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "facts.h"
 #include "generation/generate_action.h"
 #include "screen/closing.h"
 #include "scripted_draws.h"
@@ -21,9 +22,11 @@
 
 namespace {
 
-const QString password_title = QStringLiteral("Your Password");
-const QString alarm_title = QStringLiteral("GRUX!");
-const QString overload_title = QStringLiteral("GRUX OVERLOAD ACTIVATED");
+const QString password_title = QString::fromStdString(facts::popup_title);
+const QString alarm_title = QString::fromStdString(facts::alarm_title);
+const QString overload_title = QString::fromStdString(facts::overload_title);
+const QByteArray grux_line = QByteArray::fromStdString(facts::grux_line);
+constexpr int alarms_per_overload = facts::alarms_per_overload;
 
 // Watches the application for top-level windows being shown.
 class ShownWindows : public QObject {
@@ -159,11 +162,11 @@ private slots:
         QCOMPARE(shown.titles, QStringList{password_title});
         const QList<QWidget*> popups = open_windows(password_title);
         QCOMPARE(popups.size(), 1);
-        QCOMPARE(popups[0]->size(), QSize(360, 140));
+        QCOMPARE(popups[0]->size(), QSize(facts::popup_width, facts::popup_height));
         auto* label = popups[0]->findChild<QLabel*>();
         QVERIFY(label);
         QCOMPARE(label->text().toStdString(), password);
-        QCOMPARE(window->windowTitle(), QStringLiteral("Password Generator"));
+        QCOMPARE(window->windowTitle().toStdString(), facts::main_title);
         QVERIFY(banners().isEmpty());
 
         const QPointer<QWidget> popup = popups[0];
@@ -183,11 +186,14 @@ private slots:
         };
         script.roll(6);
 
-        QCOMPARE(stdout_of([this] { press(); }), QByteArray("GRUX!\n"));
+        QCOMPARE(stdout_of([this] { press(); }), grux_line);
         QVERIFY(script.used_up()); // no password drawn
-        QCOMPARE(shown.titles, QStringList{password_title} + repeated(alarm_title, 30));
-        QCOMPARE(alarm_sizes, QList<QSize>(30, QSize(420, 260)));
-        QCOMPARE(alarm_texts, repeated(QStringLiteral("GRUX GRUX GRUX GRUX!"), 30));
+        QCOMPARE(shown.titles,
+                 QStringList{password_title} + repeated(alarm_title, alarms_per_overload));
+        QCOMPARE(alarm_sizes,
+                 QList<QSize>(alarms_per_overload, QSize(facts::alarm_width, facts::alarm_height)));
+        QCOMPARE(alarm_texts,
+                 repeated(QString::fromStdString(facts::alarm_words), alarms_per_overload));
         QCOMPARE(window->windowTitle(), overload_title);
         QCOMPARE(banners().size(), 1);
         QCOMPARE(banners()[0]->text(), overload_title);
@@ -210,14 +216,14 @@ private slots:
             if (alarm->windowTitle() != alarm_title)
                 return;
             QThread::msleep(15);
-            if (++alarms == 30)
+            if (++alarms == alarms_per_overload)
                 open_at_last = open_windows(alarm_title).size();
         };
         script.roll(6);
 
-        QCOMPARE(stdout_of([this] { press(); }), QByteArray("GRUX!\n"));
-        QCOMPARE(alarms, 30);
-        QVERIFY2(open_at_last < 30, qPrintable(QString::number(open_at_last)));
+        QCOMPARE(stdout_of([this] { press(); }), grux_line);
+        QCOMPARE(alarms, alarms_per_overload);
+        QVERIFY2(open_at_last < alarms_per_overload, qPrintable(QString::number(open_at_last)));
         QTRY_VERIFY_WITH_TIMEOUT(open_windows(alarm_title).isEmpty(), 10000);
     }
 
@@ -230,12 +236,12 @@ private slots:
                      for (int i = 0; i < 3; ++i)
                          press();
                  }),
-                 QByteArray("GRUX!\nGRUX!\nGRUX!\n"));
+                 grux_line.repeated(3));
         QCOMPARE(window->windowTitle(), overload_title);
-        QCOMPARE(window->size(), QSize(500, 350));
+        QCOMPARE(window->size(), QSize(facts::main_width, facts::main_height));
         const QList<QLabel*> stacked = banners();
         QCOMPARE(stacked.size(), 3);
-        QTRY_COMPARE(stacked[0]->y(), button->geometry().bottom() + 1 + 10);
+        QTRY_COMPARE(stacked[0]->y(), button->geometry().bottom() + 1 + facts::button_margin);
         for (int i = 1; i < 3; ++i) {
             QCOMPARE(stacked[i]->y(), stacked[i - 1]->geometry().bottom() + 1);
             QCOMPARE(stacked[i]->x(), stacked[0]->x());
@@ -252,14 +258,14 @@ private slots:
         QTest::addColumn<QByteArray>("output");
         const QStringList two_popups{password_title, password_title};
         QTest::newRow("password inside an overload")
-            << QList<int>{6} << QList<int>{2} << two_popups + repeated(alarm_title, 30)
-            << QByteArray("GRUX!\n");
+            << QList<int>{6} << QList<int>{2}
+            << two_popups + repeated(alarm_title, alarms_per_overload) << grux_line;
         QTest::newRow("overload inside an overload")
-            << QList<int>{6} << QList<int>{6} << two_popups + repeated(alarm_title, 60)
-            << QByteArray("GRUX!\nGRUX!\n");
+            << QList<int>{6} << QList<int>{6}
+            << two_popups + repeated(alarm_title, 2 * alarms_per_overload) << grux_line.repeated(2);
         QTest::newRow("overload inside a password")
-            << QList<int>{4} << QList<int>{6} << two_popups + repeated(alarm_title, 30)
-            << QByteArray("GRUX!\n");
+            << QList<int>{4} << QList<int>{6}
+            << two_popups + repeated(alarm_title, alarms_per_overload) << grux_line;
     }
 
     void press_during_a_flush_runs_to_its_end_first()
@@ -306,15 +312,15 @@ private slots:
         const QByteArray output = stdout_of([this] { press(); });
         QVERIFY(script.used_up());
         const int overloads = roll == 6 ? bound : 0;
-        QCOMPARE(output, QByteArray("GRUX!\n").repeated(overloads));
+        QCOMPARE(output, grux_line.repeated(overloads));
         QCOMPARE(shown.titles.count(password_title), bound);
-        QCOMPARE(shown.titles.count(alarm_title), 30 * overloads);
+        QCOMPARE(shown.titles.count(alarm_title), alarms_per_overload * overloads);
         QTRY_VERIFY_WITH_TIMEOUT(open_windows(alarm_title).isEmpty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(open_windows(password_title).size(), overloads, 5000);
 
         // Once the actions have returned, a press is handled again.
         script.roll(6);
-        QCOMPARE(stdout_of([this] { press(); }), QByteArray("GRUX!\n"));
+        QCOMPARE(stdout_of([this] { press(); }), grux_line);
         QVERIFY(script.used_up());
     }
 
@@ -347,7 +353,7 @@ private slots:
                 drawn << popup;
         };
 
-        QCOMPARE(stdout_of([this] { press(); }), QByteArray(roll == 6 ? "GRUX!\n" : ""));
+        QCOMPARE(stdout_of([this] { press(); }), roll == 6 ? grux_line : QByteArray());
         for (const QPointer<QWidget>& popup : std::as_const(drawn))
             if (popup)
                 popup->close();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/main_window.h"
 
+#include "facts.h"
 #include "scripted_draws.h"
 
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <memory>
 
 namespace {
+
+const QSize main_size(facts::main_width, facts::main_height);
 
 QRgb pixel(QWidget* widget, QPoint at)
 {
@@ -45,31 +48,32 @@ private slots:
 
     void starts_titled_at_its_size()
     {
-        QCOMPARE(window->windowTitle(), QStringLiteral("Password Generator"));
-        QCOMPARE(window->size(), QSize(500, 350));
-        QCOMPARE(heading->text(), QStringLiteral("Password Generator"));
-        QCOMPARE(button->text(), QStringLiteral("Generate Password"));
+        QCOMPARE(window->windowTitle().toStdString(), facts::main_title);
+        QCOMPARE(window->size(), main_size);
+        QCOMPARE(heading->text().toStdString(), facts::main_title);
+        QCOMPARE(button->text().toStdString(), facts::button_text);
     }
 
     void keeps_its_stack_when_resized_data()
     {
         QTest::addColumn<QSize>("size");
-        QTest::newRow("as opened") << QSize(500, 350);
+        QTest::newRow("as opened") << main_size;
         QTest::newRow("larger") << QSize(900, 700);
         QTest::newRow("smaller") << QSize(320, 160);
         QTest::newRow("narrower than the heading") << QSize(150, 100);
     }
 
-    // 20 pixels, the heading, 30 pixels, the button; both at their natural sizes, centred.
+    // The heading's margin, the heading, both margins, the button; at their natural sizes, centred.
     void keeps_its_stack_when_resized()
     {
         QFETCH(QSize, size);
         window->resize(size);
         QTRY_COMPARE(window->size(), size);
-        QTRY_COMPARE(heading->geometry().top(), 20);
+        QTRY_COMPARE(heading->geometry().top(), facts::heading_margin);
         QCOMPARE(heading->size(), heading->sizeHint());
         QCOMPARE(heading->x(), centred_left(heading));
-        QCOMPARE(button->y(), heading->geometry().bottom() + 1 + 30);
+        QCOMPARE(button->y(),
+                 heading->geometry().bottom() + 1 + facts::heading_margin + facts::button_margin);
         QCOMPARE(button->size(), button->sizeHint());
         QCOMPARE(button->x(), centred_left(button));
     }
@@ -79,11 +83,11 @@ private slots:
     {
         QList<QLabel*> banners;
         for (int i = 0; i < 25; ++i) {
-            banners << new QLabel(QStringLiteral("GRUX OVERLOAD ACTIVATED"), window.get());
+            banners << new QLabel(QString::fromStdString(facts::overload_title), window.get());
             window->layout()->addWidget(banners.last());
         }
         QTRY_VERIFY(banners.last()->isVisible());
-        QTRY_COMPARE(banners.first()->y(), button->geometry().bottom() + 1 + 10);
+        QTRY_COMPARE(banners.first()->y(), button->geometry().bottom() + 1 + facts::button_margin);
         for (qsizetype i = 1; i < banners.size(); ++i) {
             QCOMPARE(banners[i]->y(), banners[i - 1]->geometry().bottom() + 1);
             QCOMPARE(banners[i]->size(), banners[i]->sizeHint());
@@ -91,18 +95,18 @@ private slots:
         QVERIFY(banners.last()->y() > window->height());
         QCOMPARE(heading->size(), heading->sizeHint());
         QCOMPARE(button->size(), button->sizeHint());
-        QCOMPARE(window->size(), QSize(500, 350));
+        QCOMPARE(window->size(), main_size);
     }
 
     void draws_its_colours()
     {
-        QCOMPARE(pixel(window.get(), {2, 2}), QRgb(0x121212));
-        QCOMPARE(pixel(window.get(), {2, window->height() - 3}), QRgb(0x121212));
-        QCOMPARE(pixel(heading, {0, 0}), QRgb(0x121212));
+        QCOMPARE(pixel(window.get(), {2, 2}), QRgb(facts::main_background));
+        QCOMPARE(pixel(window.get(), {2, window->height() - 3}), QRgb(facts::main_background));
+        QCOMPARE(pixel(heading, {0, 0}), QRgb(facts::main_background));
         const QImage text = heading->grab().toImage();
         bool white = false;
         for (int x = 0; x < text.width() && !white; ++x)
-            white = (text.pixel(x, text.height() / 2) & 0xffffff) == 0xffffff;
+            white = (text.pixel(x, text.height() / 2) & 0xffffff) == facts::heading_colour;
         QVERIFY2(white, "the heading shows no white text");
     }
 
@@ -111,8 +115,8 @@ private slots:
     {
         QTest::addColumn<bool>("down");
         QTest::addColumn<QRgb>("fill");
-        QTest::newRow("released") << false << QRgb(0x333333);
-        QTest::newRow("pressed") << true << QRgb(0x555555);
+        QTest::newRow("released") << false << QRgb(facts::button_background);
+        QTest::newRow("pressed") << true << QRgb(facts::button_active_background);
     }
 
     void button_is_flat_and_lightens_while_pressed()
@@ -125,11 +129,11 @@ private slots:
         QCOMPARE(pixel(button, {button->width() / 2, 1}), fill);
     }
 
-    // The inner spacing: 10 pixels left and right of the text, 5 above and below.
     void button_pads_its_text()
     {
         const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
-        QCOMPARE(button->sizeHint(), text + QSize(20, 10));
+        QCOMPARE(button->sizeHint(),
+                 text + QSize(2 * facts::button_padding_across, 2 * facts::button_padding_down));
     }
 
     // A desktop may hand a key to a window that has just shown, before the toolkit has made the

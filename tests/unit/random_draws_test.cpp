@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "facts.h"
 #include "generation/random_draws.h"
 #include "scripted_draws.h"
 
@@ -26,11 +27,11 @@ class RandomDrawsTest : public QObject {
 private slots:
     void alphabet_is_printable_ascii_without_space()
     {
-        QCOMPARE(letters.size(), std::size_t(94));
+        QCOMPARE(letters.size(), std::size_t(facts::letter_count));
         std::string sorted(letters);
         std::sort(sorted.begin(), sorted.end());
         std::string printable;
-        for (char c = 0x21; c <= 0x7e; ++c)
+        for (char c = facts::first_letter; c <= facts::last_letter; ++c)
             printable += c;
         QCOMPARE(sorted, printable);
         QVERIFY(letters.find(';') < letters.find(':'));
@@ -49,7 +50,7 @@ private slots:
         ScriptedDraws script;
         script.roll(face);
         QCOMPARE(roll_dice(script.source()), face);
-        QCOMPARE(script.bounds(), std::vector<std::size_t>{6});
+        QCOMPARE(script.bounds(), std::vector<std::size_t>{facts::die_faces});
         QVERIFY(!script.misused());
     }
 
@@ -57,7 +58,8 @@ private slots:
     {
         QTest::addColumn<QString>("password");
         QTest::newRow("first letters") << QString::fromLatin1(letters.substr(0, pw_length));
-        QTest::newRow("last letters") << QString::fromLatin1(letters.substr(94 - pw_length));
+        QTest::newRow("last letters")
+            << QString::fromLatin1(letters.substr(letters.size() - pw_length));
         QTest::newRow("markup and escapes")
             << QString::fromLatin1(password_starting_with("<b>&\\\"'{}@"));
         QTest::newRow("tilde first") << QString::fromLatin1(password_starting_with("~A"));
@@ -83,7 +85,7 @@ private slots:
         std::set<std::string> seen;
         for (int i = 0; i < 2000; ++i) {
             const std::string password = make_password();
-            QCOMPARE(password.size(), pw_length);
+            QCOMPARE(password.size(), std::size_t(facts::password_length));
             QVERIFY2(distinct(password), password.c_str());
             QVERIFY2(std::all_of(password.begin(), password.end(),
                                  [](char c) { return letters.find(c) != std::string::npos; }),
@@ -97,15 +99,16 @@ private slots:
     void faces_are_uniform()
     {
         constexpr int rolls = 60000;
-        std::array<int, 6> counts{};
+        std::array<int, facts::die_faces> counts{};
         for (int i = 0; i < rolls; ++i) {
             const int face = roll_dice();
-            QVERIFY(face >= 1 && face <= 6);
+            QVERIFY(face >= 1 && face <= facts::die_faces);
             ++counts[std::size_t(face - 1)];
         }
         double chi_square = 0;
         for (int count : counts)
-            chi_square += std::pow(count - rolls / 6.0, 2) / (rolls / 6.0);
+            chi_square += std::pow(count - rolls / double(facts::die_faces), 2) /
+                          (rolls / double(facts::die_faces));
         QVERIFY2(chi_square < 40.86, qPrintable(QString::number(chi_square)));
     }
 
