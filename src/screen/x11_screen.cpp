@@ -197,11 +197,11 @@ public:
     {
         xcb_sync_destroy_counter(connection_, basic_);
         xcb_sync_destroy_counter(connection_, extended_);
-        xcb_flush(connection_);
     }
 
     // The window is drawn: answers what was asked, and returns the value that a compositor that
-    // speaks the extended counter names once it shows the frame.
+    // speaks the extended counter names once it shows the frame. The caller sends the answers
+    // with the drawing.
     std::uint64_t drawn()
     {
         drawn_ = true;
@@ -219,6 +219,7 @@ public:
     std::uint64_t drawn_again()
     {
         set_extended(extended_value_ + 2);
+        xcb_flush(connection_);
         return extended_value_;
     }
 
@@ -257,6 +258,7 @@ public:
             if (drawn_)
                 set(basic_, value);
         }
+        xcb_flush(connection_);
         return false; // Qt takes the request's time from it
     }
 
@@ -264,7 +266,6 @@ private:
     void set(xcb_sync_counter_t counter, std::uint64_t value)
     {
         xcb_sync_set_counter(connection_, counter, sync_value(value));
-        xcb_flush(connection_);
     }
 
     // Sets the extended counter to the even value at or above `value`.
@@ -417,12 +418,6 @@ public:
         exposure_.emplace(window);
         if (sync_present(connection_))
             counters_ = new SyncCounters(window, connection_);
-        // KWin's effects would go on showing the closed window, and the password in it, for the
-        // length of their close animation.
-        const std::uint32_t skip = 1;
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()),
-                            atoms(connection_).skip_close_animation, XCB_ATOM_CARDINAL, 32, 1,
-                            &skip);
     }
 
     bool viewable() override { return exposure_->painted(); }
@@ -437,7 +432,15 @@ public:
         frames_announced_ = names_frame_drawn(supported.get(), atoms(connection_));
         if (counters_)
             awaited_frame_ = counters_->drawn();
-        if (!*composited_ || !damage_present(connection_))
+        if (!*composited_)
+            return;
+        // KWin's effects would go on showing the closed window, and the password in it, for the
+        // length of their close animation; KWin reads the property whenever it changes.
+        const std::uint32_t skip = 1;
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()),
+                            atoms(connection_).skip_close_animation, XCB_ATOM_CARDINAL, 32, 1,
+                            &skip);
+        if (!damage_present(connection_))
             return;
         // KWin keeps a window that does not take the focus below the active one, where nothing of
         // it would be seen; the program whose window is active may put it on top.
