@@ -104,21 +104,30 @@ start_gnome_shell() {
     printf '{"uuid": "%s", "name": "Animations", "description": "Animations on", "shell-version": ["43"]}\n' \
         "$uuid" >"$data/gnome-shell/extensions/$uuid/metadata.json"
     cat >"$data/gnome-shell/extensions/$uuid/extension.js" <<'EXTENSION'
-const St = imports.gi.St;
+const { GLib, St } = imports.gi;
 const Main = imports.ui.main;
 
 class Extension {
     enable() {
         St.Settings.get().uninhibit_animations();
-        // The shell starts in its overview, where a click picks a window rather than pressing
-        // in it; a person leaves it for the desktop as the first window opens.
-        if (Main.layoutManager._startingUp)
-            Main.layoutManager.connect('startup-complete', () => Main.overview.hide());
-        else
-            Main.overview.hide();
+        // The shell starts in its overview, where a click picks a window rather than pressing in
+        // it: the overview is left, as a person leaves it, and the desktop told once it is gone.
+        this._leaving = GLib.timeout_add(GLib.PRIORITY_DEFAULT, 50, () => {
+            if (Main.layoutManager._startingUp)
+                return GLib.SOURCE_CONTINUE;
+            if (Main.overview.visible) {
+                Main.overview.hide();
+                return GLib.SOURCE_CONTINUE;
+            }
+            GLib.file_set_contents(GLib.getenv('SHELL_READY_FILE'), '');
+            this._leaving = 0;
+            return GLib.SOURCE_REMOVE;
+        });
     }
 
     disable() {
+        if (this._leaving)
+            GLib.source_remove(this._leaving);
         St.Settings.get().inhibit_animations();
     }
 }
@@ -132,7 +141,9 @@ EXTENSION
     eventually "$last_pid" 20 test -s "$session_tmp/system-bus" || fail "the system bus did not start"
     start_window_manager env DBUS_SYSTEM_BUS_ADDRESS="$(head -1 "$session_tmp/system-bus")" \
         XDG_DATA_DIRS="$data:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" \
-        gnome-shell --x11 --replace --mode=animated
+        SHELL_READY_FILE="$session_tmp/shell-ready" gnome-shell --x11 --replace --mode=animated
+    eventually "$last_pid" 30 test -e "$session_tmp/shell-ready" ||
+        fail "GNOME Shell did not leave its overview in 30 s"
 }
 
 composites=0
