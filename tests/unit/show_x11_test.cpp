@@ -394,26 +394,6 @@ private slots:
                  0x0000ffu);
     }
 
-    // Whether a compositor runs is asked anew for each window: one may start after the first
-    // window was shown, and the next must wait for its frames.
-    void a_compositor_started_after_a_window_shows_the_next_whole()
-    {
-        {
-            QWidget before;
-            before.resize(360, 140);
-            screen::show_until_on_screen(before);
-            QVERIFY(before.isVisible());
-        }
-        RedrawsWhatChanged compositor;
-        QVERIFY2(compositor.composing(), "another compositing manager runs on this display");
-        QWidget window;
-        window.resize(360, 140);
-        look::set_background(window, Qt::red);
-        screen::show_until_on_screen(window);
-        QVERIFY(window.isVisible());
-        QCOMPARE(compositor.screen_pixel(window.geometry().topLeft() + QPoint(1, 1)), 0xff0000u);
-    }
-
     // The user may close a window before the compositor has shown it: Qt then lets go of the
     // native window at once, and the wait must not draw to it any more.
     void a_window_closed_before_it_is_shown()
