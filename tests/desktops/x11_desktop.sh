@@ -104,7 +104,7 @@ start_gnome_shell() {
     printf '{"uuid": "%s", "name": "Animations", "description": "Animations on", "shell-version": ["43"]}\n' \
         "$uuid" >"$data/gnome-shell/extensions/$uuid/metadata.json"
     cat >"$data/gnome-shell/extensions/$uuid/extension.js" <<'EXTENSION'
-const { GLib, Meta, St } = imports.gi;
+const { GLib, St } = imports.gi;
 const Main = imports.ui.main;
 
 class Extension {
@@ -119,11 +119,7 @@ class Extension {
                 Main.overview.hide();
                 return GLib.SOURCE_CONTINUE;
             }
-            // Once the shell is idle: by then its input region no longer takes in the screen.
-            Meta.later_add(Meta.LaterType.IDLE, () => {
-                GLib.file_set_contents(GLib.getenv('SHELL_READY_FILE'), '');
-                return GLib.SOURCE_REMOVE;
-            });
+            GLib.file_set_contents(GLib.getenv('SHELL_READY_FILE'), '');
             this._leaving = 0;
             return GLib.SOURCE_REMOVE;
         });
