@@ -20,6 +20,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <qpa/qplatformwindow.h>
 #include <utility>
 #include <xcb/damage.h>
 #include <xcb/sync.h>
@@ -36,6 +37,7 @@ template <typename T> using Reply = std::unique_ptr<T, Free>;
 
 struct Atoms {
     xcb_atom_t compositor_selection; // a compositing manager owns _NET_WM_CM_S0 for screen 0
+    xcb_atom_t skip_close_animation;
     xcb_atom_t supported;
     xcb_atom_t frame_drawn;
     xcb_atom_t frame_timings;
@@ -47,13 +49,10 @@ struct Atoms {
 const Atoms& atoms(xcb_connection_t* connection)
 {
     static const Atoms interned = [connection] {
-        const char* const names[] = {"_NET_WM_CM_S0",
-                                     "_NET_SUPPORTED",
-                                     "_NET_WM_FRAME_DRAWN",
-                                     "_NET_WM_FRAME_TIMINGS",
-                                     "WM_PROTOCOLS",
-                                     "_NET_WM_SYNC_REQUEST",
-                                     "_NET_WM_SYNC_REQUEST_COUNTER"};
+        const char* const names[] = {"_NET_WM_CM_S0",         "_KDE_NET_WM_SKIP_CLOSE_ANIMATION",
+                                     "_NET_SUPPORTED",        "_NET_WM_FRAME_DRAWN",
+                                     "_NET_WM_FRAME_TIMINGS", "WM_PROTOCOLS",
+                                     "_NET_WM_SYNC_REQUEST",  "_NET_WM_SYNC_REQUEST_COUNTER"};
         xcb_intern_atom_cookie_t cookies[std::size(names)];
         for (std::size_t i = 0; i < std::size(names); ++i)
             cookies[i] =
@@ -64,18 +63,11 @@ const Atoms& atoms(xcb_connection_t* connection)
                 xcb_intern_atom_reply(connection, cookies[i], nullptr));
             found[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         }
-        return Atoms{found[0], found[1], found[2], found[3], found[4], found[5], found[6]};
+        return Atoms{found[0], found[1], found[2], found[3],
+                     found[4], found[5], found[6], found[7]};
     }();
     return interned;
 }
-
-// What showing one window learnt of the display for the next one: a window's sync counters must be
-// in place before it is shown, and asking then would make every window wait for an answer.
-struct Display {
-    bool composited = false;
-    bool frame_drawn = false; // the window manager sends _NET_WM_FRAME_DRAWN
-};
-std::optional<Display> known_display;
 
 bool names_frame_drawn(const xcb_get_property_reply_t* supported, const Atoms& names)
 {
@@ -182,51 +174,52 @@ private:
 // Qt answers only after a paint that follows both the request and a configure, which a new window
 // may never get. With the extended counter that GNOME's compositor speaks, a frame being drawn
 // keeps the counter odd and nothing of it is shown; once the counter is even, the compositor shows
-// the frame and then names the counter's value in a _NET_WM_FRAME_DRAWN message. Lives as long as
-// its window, whose counters it keeps.
+// the frame and then names the counter's value in a _NET_WM_FRAME_DRAWN message. Both counters
+// must be on the window before it is mapped, when nothing tells yet who will compose it; those who
+// speak neither leave them alone. Lives as long as its window, whose counters it keeps.
 class SyncCounters final : public QObject, public QAbstractNativeEventFilter {
 public:
-    SyncCounters(QWidget& window, xcb_connection_t* connection, bool extended)
+    SyncCounters(QWidget& window, xcb_connection_t* connection)
         : QObject(&window), connection_(connection), window_(xcb_window_t(window.winId())),
-          basic_(xcb_generate_id(connection)),
-          extended_(extended ? xcb_generate_id(connection) : XCB_NONE)
+          basic_(xcb_generate_id(connection)), extended_(xcb_generate_id(connection))
     {
         xcb_sync_create_counter(connection, basic_, sync_value(0));
         // Odd from the start: the compositor shows nothing of the window before its first frame.
-        if (extended_ != XCB_NONE)
-            xcb_sync_create_counter(connection, extended_, sync_value(extended_value_));
+        xcb_sync_create_counter(connection, extended_, sync_value(extended_value_));
         const std::uint32_t counters[] = {basic_, extended_};
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_,
                             atoms(connection).sync_request_counter, XCB_ATOM_CARDINAL, 32,
-                            extended_ != XCB_NONE ? 2 : 1, counters);
+                            std::size(counters), counters);
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
     ~SyncCounters() override
     {
         xcb_sync_destroy_counter(connection_, basic_);
-        if (extended_ != XCB_NONE)
-            xcb_sync_destroy_counter(connection_, extended_);
-        xcb_flush(connection_);
+        xcb_sync_destroy_counter(connection_, extended_);
     }
 
-    // The window is drawn: answers what was asked, and returns the value that the compositor
-    // names once it shows the frame, if it speaks the extended counter.
-    std::optional<std::uint64_t> drawn()
+    // The window is drawn: answers what was asked, and returns the value that a compositor that
+    // speaks the extended counter names once it shows the frame. The caller sends the answers
+    // with the drawing.
+    std::uint64_t drawn()
     {
         drawn_ = true;
         if (basic_requested_)
             set(basic_, *basic_requested_);
-        if (extended_ == XCB_NONE)
-            return std::nullopt;
         set_extended(std::max(extended_value_ + 1, extended_requested_));
         return extended_value_;
     }
+
+    // Whether the compositor has shown that it speaks the extended counter, by asking for it or
+    // by naming a frame of it.
+    bool frames_named() const { return frames_named_; }
 
     // A frame that changes nothing: returns the value that the compositor names once it shows it.
     std::uint64_t drawn_again()
     {
         set_extended(extended_value_ + 2);
+        xcb_flush(connection_);
         return extended_value_;
     }
 
@@ -245,6 +238,7 @@ public:
         const Atoms& names = atoms(connection_);
         const std::uint32_t* data = client->data.data32;
         if (client->type == names.frame_drawn) {
+            frames_named_ = true;
             frame_shown_ = std::max(frame_shown_, message_value(data[0], data[1]));
             return true;
         }
@@ -254,7 +248,8 @@ public:
             return false;
         // The window keeps its size, so once drawn it is drawn as any configure asks.
         const std::uint64_t value = message_value(data[2], data[3]);
-        if (data[4] != 0 && extended_ != XCB_NONE) {
+        if (data[4] != 0) {
+            frames_named_ = true;
             extended_requested_ = std::max(extended_requested_, value);
             if (drawn_)
                 set_extended(extended_requested_);
@@ -263,6 +258,7 @@ public:
             if (drawn_)
                 set(basic_, value);
         }
+        xcb_flush(connection_);
         return false; // Qt takes the request's time from it
     }
 
@@ -270,7 +266,6 @@ private:
     void set(xcb_sync_counter_t counter, std::uint64_t value)
     {
         xcb_sync_set_counter(connection_, counter, sync_value(value));
-        xcb_flush(connection_);
     }
 
     // Sets the extended counter to the even value at or above `value`.
@@ -289,6 +284,7 @@ private:
     std::uint64_t extended_requested_ = 0;
     std::uint64_t frame_shown_ = 0;
     bool drawn_ = false;
+    bool frames_named_ = false;
 };
 
 // Other X11 compositors say nothing of their frames. What they draw goes to the root window, and
@@ -343,9 +339,9 @@ public:
     {
         if (!window_)
             return true;
-        const qreal scale = window_->devicePixelRatio();
-        const QRect place =
-            QRect(window_->geometry().topLeft() * scale, window_->size() * scale) & screen_;
+        // In the display's own pixels: at a scale of 2, the logical place times 2 can be a pixel
+        // off the window, and no frame would ever cover it.
+        const QRect place = window_->windowHandle()->handle()->geometry() & screen_;
         const bool covered = QRegion(place).subtracted(changed_).isEmpty();
         if (drawn_again_)
             return covered || !nothing_new_.isActive();
@@ -395,7 +391,9 @@ private:
 };
 
 // Whether a compositor runs and which way it tells of its frames, asked before the window is
-// shown and read once it is drawn, so that the answers cost no wait of their own.
+// shown and read once it is drawn, so that the answers are for this window and cost no wait of
+// their own. The root's _NET_SUPPORTED may not tell the frames' way: a window manager that is
+// replaced may delete it after its successor set it; what the compositor says to the window does.
 class X11Screen final : public ScreenReport {
 public:
     explicit X11Screen(xcb_connection_t* connection)
@@ -409,7 +407,7 @@ public:
 
     ~X11Screen() override
     {
-        if (!answered_) {
+        if (!composited_) {
             xcb_discard_reply(connection_, owner_.sequence);
             xcb_discard_reply(connection_, supported_.sequence);
         }
@@ -418,40 +416,48 @@ public:
     void about_to_show(QWidget& window) override
     {
         exposure_.emplace(window);
-        if (!known_display)
-            read_answers();
-        // Where no compositor runs, the window's own drawing is the screen; its sync counter is
-        // left to Qt.
-        if (known_display->composited && known_display->frame_drawn)
-            counters_ = new SyncCounters(window, connection_, known_display->frame_drawn);
+        if (sync_present(connection_))
+            counters_ = new SyncCounters(window, connection_);
     }
 
     bool viewable() override { return exposure_->painted(); }
 
     void drawn(QWidget& window) override
     {
-        read_answers();
-        if (!known_display->composited || !damage_reported())
+        const Reply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(connection_, owner_, nullptr));
+        const Reply<xcb_get_property_reply_t> supported(
+            xcb_get_property_reply(connection_, supported_, nullptr));
+        composited_ = owner && owner->owner != XCB_NONE;
+        frames_announced_ = names_frame_drawn(supported.get(), atoms(connection_));
+        if (counters_)
+            awaited_frame_ = counters_->drawn();
+        if (!*composited_)
+            return;
+        // KWin's effects would go on showing the closed window, and the password in it, for the
+        // length of their close animation; KWin reads the property whenever it changes.
+        const std::uint32_t skip = 1;
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()),
+                            atoms(connection_).skip_close_animation, XCB_ATOM_CARDINAL, 32, 1,
+                            &skip);
+        if (!damage_present(connection_))
             return;
         // KWin keeps a window that does not take the focus below the active one, where nothing of
         // it would be seen; the program whose window is active may put it on top.
         window.raise();
-        if (counters_)
-            awaited_frame_ = counters_->drawn();
-        if (!awaited_frame_ || !known_display->frame_drawn)
-            frames_.emplace(connection_, *screen_, window);
+        frames_.emplace(connection_, *screen_, window);
     }
 
     bool shown() override
     {
-        if (frames_)
-            return frames_->shown();
-        if (!awaited_frame_ || !counters_)
+        if (!composited_.value_or(false) || !frames_)
             return true;
+        if (!counters_ || !(frames_announced_ || counters_->frames_named()))
+            return frames_->shown();
         if (!counters_->frame_shown(*awaited_frame_))
             return false;
-        // GNOME's compositor fades a new window in from nothing: the first frame it reports shows
-        // nothing of it yet, the next one does.
+        // GNOME's compositor fades a new normal window in from nothing: the first frame it
+        // reports may show nothing of it yet, the next one does.
         if (std::exchange(frame_drawn_again_, true))
             return true;
         awaited_frame_ = counters_->drawn_again();
@@ -459,29 +465,16 @@ public:
     }
 
 private:
-    void read_answers()
+    // Whether the server has the DAMAGE extension, and the SYNC one below, each set up for this
+    // connection once: the server honours an extension's requests once its client has said which
+    // version it speaks.
+    static bool damage_present(xcb_connection_t* connection)
     {
-        if (answered_)
-            return;
-        answered_ = true;
-        const Reply<xcb_get_selection_owner_reply_t> owner(
-            xcb_get_selection_owner_reply(connection_, owner_, nullptr));
-        const Reply<xcb_get_property_reply_t> supported(
-            xcb_get_property_reply(connection_, supported_, nullptr));
-        known_display = Display{owner && owner->owner != XCB_NONE,
-                                names_frame_drawn(supported.get(), atoms(connection_))};
-    }
-
-    // The DAMAGE extension, set up for this connection once, or false where the server has none.
-    bool damage_reported() const
-    {
-        static const bool present = [connection = connection_] {
+        static const bool present = [connection] {
             const xcb_query_extension_reply_t* data =
                 xcb_get_extension_data(connection, &xcb_damage_id);
             if (data == nullptr || !data->present)
                 return false;
-            // The server honours the extension's requests once a client has said which version
-            // it speaks.
             std::free(xcb_damage_query_version_reply(
                 connection,
                 xcb_damage_query_version(connection, XCB_DAMAGE_MAJOR_VERSION,
@@ -492,11 +485,28 @@ private:
         return present;
     }
 
+    static bool sync_present(xcb_connection_t* connection)
+    {
+        static const bool present = [connection] {
+            const xcb_query_extension_reply_t* data =
+                xcb_get_extension_data(connection, &xcb_sync_id);
+            if (data == nullptr || !data->present)
+                return false;
+            std::free(xcb_sync_initialize_reply(
+                connection,
+                xcb_sync_initialize(connection, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION),
+                nullptr));
+            return true;
+        }();
+        return present;
+    }
+
     xcb_connection_t* connection_;
     const xcb_screen_t* screen_;
     xcb_get_selection_owner_cookie_t owner_;
     xcb_get_property_cookie_t supported_;
-    bool answered_ = false;
+    std::optional<bool> composited_;
+    bool frames_announced_ = false;
     std::optional<ServerExposure> exposure_;
     QPointer<SyncCounters> counters_;
     std::optional<std::uint64_t> awaited_frame_;

@@ -1,36 +1,45 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# x11_desktop.sh NAME COMMAND [ARGUMENT...]: runs COMMAND on a private Xvfb of 1280x1024 with the
-# desktop NAME on it, and exits with COMMAND's status. NAME is one of
+# x11_desktop.sh NAME[@2] COMMAND [ARGUMENT...]: runs COMMAND on a private Xvfb of 1280x1024 with
+# the desktop NAME on it, and exits with COMMAND's status. NAME is one of
 #   bare     no window manager
 #   openbox  openbox
 #   xfwm4    xfwm4 with its compositor, as Xfce starts it
-#   mutter   mutter as the window manager and compositor of GNOME on X11
+#   mutter   bare mutter as the window manager and compositor
+#   gnome    GNOME Shell on X11, its animations on as on a machine with a GPU
 #   kwin     kwin_x11 compositing with OpenGL on Mesa's software renderer, as Plasma on X11 does
+#   kwin-effects  the same with its effects' animations on, as Plasma on X11 runs them with a GPU
 #   picom    openbox, with picom compositing
+# NAME@2 is the same desktop on a screen of 2560x2048 with QT_SCALE_FACTOR=2 for COMMAND, as a
+# HiDPI screen has it.
 # COMMAND gets DISPLAY, a private XDG_RUNTIME_DIR, DESKTOP=NAME, DESKTOP_COMPOSITES=1 where a
 # compositor draws the screen and 0 where not, DESKTOP_LOG, the desktop's log, and, on xfwm4,
-# mutter and kwin, the session bus that the desktop uses; DESKTOP_ANIMATES=1 where the desktop
+# mutter, gnome and KWin, the session bus that the desktop uses; DESKTOP_ANIMATES=1 where the desktop
 # fades or scales new windows in and out, 0 where not; no QT_QPA_PLATFORM nor WAYLAND_DISPLAY.
 # Every process started here is ended when COMMAND ends or this script is interrupted.
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 bare|openbox|xfwm4|mutter|kwin|picom COMMAND [ARGUMENT...]" >&2
+    echo "usage: $0 bare|openbox|xfwm4|mutter|gnome|kwin|kwin-effects|picom[@2] COMMAND [ARGUMENT...]" >&2
     exit 2
 }
 [ $# -ge 2 ] || usage
-desktop=$1
+desktop=${1%@2}
+screen_size=1280x1024
+if [ "$1" != "$desktop" ]; then
+    screen_size=2560x2048
+    export QT_SCALE_FACTOR=2
+fi
 shift
 case $desktop in
-bare | openbox | xfwm4 | mutter | kwin | picom) ;;
+bare | openbox | xfwm4 | mutter | gnome | kwin | kwin-effects | picom) ;;
 *) usage ;;
 esac
 
 source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 
 # A black root (-br), so that nothing reads as drawn before it is.
-start_desktop_process Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -br \
+start_desktop_process Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp -noreset -br \
     3>"$session_tmp/display"
 # The file appears once the background shell has opened it, the number once Xvfb listens.
 for _ in $(seq 300); do
@@ -82,6 +91,61 @@ start_compositor() {
     eventually "$pid" 20 compositor_runs || fail "the compositor did not start in 20 s"
 }
 
+# start_gnome_shell: GNOME Shell on X11 in a session mode of its own, which enables the one
+# extension it needs here. The shell inhibits its animations where rendering is done in software;
+# the extension lifts that, as no setting does, and leaves the overview that the shell starts in.
+# The shell asks the system bus for logins and accounts, and does without answers: a private bus
+# serves.
+start_gnome_shell() {
+    local data=$session_tmp/gnome-data uuid=animations@tests.invalid
+    mkdir -p "$data/gnome-shell/modes" "$data/gnome-shell/extensions/$uuid"
+    printf '{"parentMode": "user", "enabledExtensions": ["%s"]}\n' "$uuid" \
+        >"$data/gnome-shell/modes/animated.json"
+    printf '{"uuid": "%s", "name": "Animations", "description": "Animations on", "shell-version": ["43"]}\n' \
+        "$uuid" >"$data/gnome-shell/extensions/$uuid/metadata.json"
+    cat >"$data/gnome-shell/extensions/$uuid/extension.js" <<'EXTENSION'
+const { GLib, St } = imports.gi;
+const Main = imports.ui.main;
+
+class Extension {
+    enable() {
+        St.Settings.get().uninhibit_animations();
+        // The shell starts in its overview, where a click picks a window rather than pressing in
+        // it: the overview is left, as a person leaves it, and the desktop told once it is gone.
+        this._leaving = GLib.timeout_add(GLib.PRIORITY_DEFAULT, 50, () => {
+            if (Main.layoutManager._startingUp)
+                return GLib.SOURCE_CONTINUE;
+            if (Main.overview.visible) {
+                Main.overview.hide();
+                return GLib.SOURCE_CONTINUE;
+            }
+            GLib.file_set_contents(GLib.getenv('SHELL_READY_FILE'), '');
+            this._leaving = 0;
+            return GLib.SOURCE_REMOVE;
+        });
+    }
+
+    disable() {
+        if (this._leaving)
+            GLib.source_remove(this._leaving);
+        St.Settings.get().inhibit_animations();
+    }
+}
+
+function init() {
+    return new Extension();
+}
+EXTENSION
+    start_desktop_process dbus-daemon --session --nofork --nopidfile --print-address=5 \
+        5>"$session_tmp/system-bus"
+    eventually "$last_pid" 20 test -s "$session_tmp/system-bus" || fail "the system bus did not start"
+    start_window_manager env DBUS_SYSTEM_BUS_ADDRESS="$(head -1 "$session_tmp/system-bus")" \
+        XDG_DATA_DIRS="$data:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" \
+        SHELL_READY_FILE="$session_tmp/shell-ready" gnome-shell --x11 --replace --mode=animated
+    eventually "$last_pid" 30 test -e "$session_tmp/shell-ready" ||
+        fail "GNOME Shell did not leave its overview in 30 s"
+}
+
 composites=0
 animates=0
 case $desktop in
@@ -111,12 +175,30 @@ mutter)
     # Its default plugin scales and fades normal windows in, and out as they close.
     animates=1
     ;;
+gnome)
+    start_desktop_bus
+    start_gnome_shell
+    start_compositor
+    composites=1
+    # It scales and fades normal windows and dialogs in, and out as they close.
+    animates=1
+    ;;
 kwin)
     # Xvfb has no GPU: KWin composites with OpenGL 2 on Mesa's llvmpipe.
     start_desktop_bus
     start_window_manager env LIBGL_ALWAYS_SOFTWARE=1 KWIN_COMPOSE=O2 kwin_x11 --replace
     start_compositor
     composites=1
+    ;;
+kwin-effects)
+    # On llvmpipe KWin switches its effects' animations off, as it would not with a GPU.
+    start_desktop_bus
+    start_window_manager env LIBGL_ALWAYS_SOFTWARE=1 KWIN_COMPOSE=O2 KWIN_EFFECTS_FORCE_ANIMATIONS=1 \
+        kwin_x11 --replace
+    start_compositor
+    composites=1
+    # Its scale effect scales and fades decorated windows in, and out as they close.
+    animates=1
     ;;
 esac
 

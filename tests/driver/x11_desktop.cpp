@@ -5,6 +5,7 @@
 #include "screen_tests.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <thread>
@@ -22,10 +23,18 @@ constexpr milliseconds key_interval = 2ms;
 // it straight.
 constexpr milliseconds focus_wait = 1000ms;
 
+// The display's pixels to one of the program's own: QT_SCALE_FACTOR, which the desktop sets for a
+// HiDPI screen.
+int display_scale()
+{
+    const char* factor = std::getenv("QT_SCALE_FACTOR");
+    return factor != nullptr && *factor != '\0' ? std::max(1, std::atoi(factor)) : 1;
+}
+
 } // namespace
 
 X11Desktop::X11Desktop(std::string name)
-    : name_(std::move(name)),
+    : name_(std::move(name)), scale_(display_scale()),
       screen_(
           {{facts::popup_title,
             xkit::window_tests(facts::popup_background, facts::password_colour)},
@@ -66,7 +75,7 @@ bool X11Desktop::press_button_within(milliseconds bound)
     return x11_.wait_until(
         [&] {
             return x11_.click_if_on_top(main, x11_.window_log().find(main)->width / 2,
-                                        facts::button_middle);
+                                        facts::button_middle * scale_);
         },
         bound);
 }
@@ -94,10 +103,10 @@ void X11Desktop::hold_button()
     constexpr int held_width = 300;
     constexpr int held_height = 120;
     const Window main = program_->main_window();
-    x11_.resize(main, held_width, held_height);
+    x11_.resize(main, held_width * scale_, held_height * scale_);
     const auto resized = [&] {
         const xkit::LoggedWindow* logged = x11_.window_log().find(main);
-        return logged->width == held_width && logged->height == held_height;
+        return logged->width == held_width * scale_ && logged->height == held_height * scale_;
     };
     const bool held = x11_.wait_until(resized, facts::response_bound);
     const xkit::LoggedWindow* logged = x11_.window_log().find(main);
@@ -165,8 +174,8 @@ std::vector<WindowSeen> X11Desktop::windows()
         WindowSeen window;
         window.id = top.window;
         window.title = top.title;
-        window.width = top.width;
-        window.height = top.height;
+        window.width = top.width / scale_;
+        window.height = top.height / scale_;
         if (top.mapped)
             window.mapped = long(*top.mapped);
         if (top.gone)
@@ -225,7 +234,8 @@ bool X11Desktop::made_one_after_another(const std::string& title)
 void X11Desktop::point_at_button(int dx)
 {
     const Window main = program_->main_window();
-    x11_.point_at(main, x11_.window_log().find(main)->width / 2 + dx, facts::button_middle);
+    x11_.point_at(main, x11_.window_log().find(main)->width / 2 + dx * scale_,
+                  facts::button_middle * scale_);
 }
 
 void X11Desktop::park_pointer()
@@ -235,7 +245,7 @@ void X11Desktop::park_pointer()
 
 void X11Desktop::resize(WindowId window, int width, int height)
 {
-    x11_.resize(Window(window), width, height);
+    x11_.resize(Window(window), width * scale_, height * scale_);
 }
 
 int X11Desktop::viewable_now(const std::string& title) const
@@ -251,7 +261,11 @@ std::string X11Desktop::main_title()
 
 std::vector<Band> X11Desktop::bands(WindowId window, unsigned long rgb)
 {
-    return x11_.bands(Window(window), rgb);
+    std::vector<Band> bands = x11_.bands(Window(window), rgb);
+    for (Band& band : bands)
+        band = {band.top / scale_, (band.bottom + 1) / scale_ - 1, band.left / scale_,
+                (band.right + 1) / scale_ - 1};
+    return bands;
 }
 
 bool X11Desktop::wait_until(const std::function<bool()>& done, milliseconds bound)

@@ -59,6 +59,8 @@ public:
 
 private:
     std::string name_;
+    // The program's windows are this many times their size in the display's pixels.
+    int scale_;
     // Made first, so that it follows every window of the program from its start.
     xkit::ScreenRecorder screen_;
     xkit::X11Display x11_;

@@ -26,6 +26,10 @@ constexpr int overloads_wanted = 2;
 constexpr int passwords_wanted = 8;
 // The screen's times are whole milliseconds: a span can read one short.
 constexpr long clock_step = 1;
+// A password is on the screen for an instant: no longer than this before the program closes it,
+// and nothing of it left this long after.
+constexpr long longest_password_ms = 60;
+constexpr long longest_trace_ms = 100;
 
 // How long each of `windows` was on the screen before the program closed it; fails for one the
 // screen never showed, or showed for less than `at_least`, where given, before it was closed.
@@ -83,6 +87,28 @@ PressFigures press_figures(const std::vector<long>& presses, const std::vector<W
         }
     }
     return figures;
+}
+
+// Each of `passwords` was on the screen no longer than an instant before it was closed, and left
+// no trace on it after.
+void expect_instants(const std::vector<WindowSeen>& passwords)
+{
+    int which = 0;
+    for (const WindowSeen& password : passwords) {
+        const std::string name = "password pop-up " + std::to_string(++which);
+        if (!password.on_screen || !password.gone)
+            continue;
+        const long shown = *password.gone - *password.on_screen;
+        expect(shown <= longest_password_ms, name,
+               "on the screen for " + std::to_string(longest_password_ms) +
+                   " ms or less before it closed",
+               std::to_string(shown) + " ms");
+        if (password.off_screen)
+            expect(*password.off_screen - *password.gone <= longest_trace_ms, name,
+                   "gone from the screen " + std::to_string(longest_trace_ms) +
+                       " ms or less after it closed",
+                   std::to_string(*password.off_screen - *password.gone) + " ms after");
+    }
 }
 
 // Every closed window that the screen showed has been seen gone from it.
@@ -161,6 +187,9 @@ void run(const std::string& program)
                             fades ? std::nullopt : std::optional(facts::popup_delay.count()));
         const auto alarm_spans =
             times_on_screen(alarms, "alarm window", facts::alarm_delay.count());
+        // Where windows fade, how long a password shows is the desktop's animation.
+        if (!fades)
+            expect_instants(passwords);
         std::printf("ok: every password on the screen%s, every alarm window on the screen\n",
                     fades ? ", fading in at least" : " with its green text");
         std::printf("figures on %s: passwords on screen until closed %s; passwords on screen until "
