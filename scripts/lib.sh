@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-# Shared by scripts/run and scripts/test: package installation and the build.
+# Shared by scripts/run, scripts/test and scripts/test-debian13: package installation, the build
+# and the normal suite.
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -28,4 +29,27 @@ build() {
     shift
     cmake -S "$repo" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     cmake --build "$dir"
+}
+
+# check_format: every C++ file as .clang-format describes it. Versions of clang-format format some
+# code differently, so the one that .clang-format was written for judges, and no other.
+check_format() {
+    local version
+    version=$(clang-format --version)
+    if [[ $version != *" version 14."* ]]; then
+        echo "Format check skipped: .clang-format is clang-format 14's, and this is $version."
+        return 0
+    fi
+    find "$repo/src" "$repo/tests" "$repo/bench" \( -name '*.cpp' -o -name '*.h' \) -print0 |
+        xargs -0 clang-format --dry-run --Werror
+}
+
+# normal_suite DIR: installs what is missing, checks the format, builds in DIR with warnings as
+# errors and runs every test.
+normal_suite() {
+    install_packages
+    install_packages "$repo/scripts/desktop-packages.txt"
+    check_format
+    build "$1" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+    ctest --test-dir "$1" --output-on-failure --timeout 600
 }

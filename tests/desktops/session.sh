@@ -21,6 +21,9 @@ end_group() {
 session_tmp=$(mktemp -d)
 mkdir -m 700 "$session_tmp/runtime" "$session_tmp/config"
 export XDG_RUNTIME_DIR=$session_tmp/runtime
+# The UTF-8 locale that a desktop gives the programs it starts.
+export LANG=C.UTF-8
+unset LC_ALL
 session_cleanup() {
     local index
     [ -z "$command_group" ] || end_group "$command_group"

@@ -155,8 +155,9 @@ openbox)
     ;;
 picom)
     start_window_manager openbox --sm-disable
-    # No configuration file: picom's built-in defaults.
-    start_compositor picom --config /dev/null
+    # No configuration file: picom's built-in defaults, but for the backend, which picom 12 asks
+    # to be named: xrender, picom 10's default.
+    start_compositor picom --config /dev/null --backend xrender
     composites=1
     ;;
 xfwm4)

@@ -40,7 +40,10 @@ deb=$work/${package}_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "cpack made no $(basename "$deb"): $(ls "$work")"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 fonts-liberation2 qt6-base-abi; do
+# Debian 13 names Qt's core library for its 64-bit time, libqt6core6t64, and the interface of the
+# Qt the program was built with qt6-base-private-abi.
+for needed in 'libqt6core6(t64)?' libqt6gui6 libqt6widgets6 fonts-liberation2 \
+    'qt6-base(-private)?-abi'; do
     [[ ", $depends," =~ ,\ $needed[\ ,] ]] || fail "the package does not depend on $needed: $depends"
 done
 

@@ -1,14 +1,15 @@
 # SPDX-License-Identifier: MIT
 """Reads an strace log of one run of the program and checks that it kept the user's secrets.
 
-    audit_trace.py LOG PRESSES PASSWORDS OVERLOADS SOCKET...
+    audit_trace.py LOG TOOLKIT_MESSAGES PRESSES PASSWORDS OVERLOADS SOCKET...
 
 LOG was written by strace -f -xx -yy (every string and file name in hexadecimal escapes, each
 descriptor with what it stands for) of a run with PRESSES presses of the button, which showed
 PASSWORDS passwords and OVERLOADS overloads. Each SOCKET is the path of a socket that the program
 may connect to and write to: the display's, the X server's or the compositor's, and where the
 session has a bus, the session bus's and the accessibility bus's (an abstract socket by its name).
-Prints one line per fault and exits 1 if there is one.
+TOOLKIT_MESSAGES lists the lines that the toolkit may write on standard error of its own accord;
+any other line there is a fault. Prints one line per fault and exits 1 if there is one.
 """
 
 import re
@@ -73,13 +74,20 @@ def holds_password(data):
     return False
 
 
-def audit(lines, presses, passwords, overloads, sockets):
+def toolkit_messages(path):
+    """The lines of a file of the toolkit's own messages, less its comments."""
+    with open(path, encoding="utf-8") as listed:
+        return {line for line in listed.read().splitlines() if line and not line.startswith("#")}
+
+
+def audit(lines, accepted_errors, presses, passwords, overloads, sockets):
     faults = []
     # A draw for each roll, and one for each character of each password.
     draws = presses + PASSWORD_LENGTH * passwords
     allowed = tuple(f'"{path}"' for path in sockets)
     program = None
     standard_output = b""
+    standard_error = b""
     draws_seen = 0
     allowed_sockets = set()
     for pid, name, arguments, result in calls(lines):
@@ -112,12 +120,15 @@ def audit(lines, presses, passwords, overloads, sockets):
             if target == "1":
                 standard_output += data
             elif target == "2":
-                faults.append(f"wrote to standard error: {data!r}")
+                standard_error += data
             elif target not in allowed_sockets and (descriptor is None or descriptor.group(2)):
                 faults.append(f"sent elsewhere than to the display or the session's buses: "
                               f"{name}({plain[:200]})")
             if holds_password(data):
                 faults.append(f"wrote what looks like a password: {name}({plain[:200]})")
+    for line in standard_error.decode("utf-8", "replace").splitlines():
+        if line not in accepted_errors:
+            faults.append(f"wrote to standard error: {line!r}")
     if standard_output != b"GRUX!\n" * overloads:
         faults.append(f"standard output was {standard_output!r}, not {overloads} GRUX! lines")
     if draws_seen < draws:
@@ -127,12 +138,13 @@ def audit(lines, presses, passwords, overloads, sockets):
 
 
 def main():
-    if len(sys.argv) < 6:
+    if len(sys.argv) < 7:
         sys.exit(__doc__)
-    log, sockets = sys.argv[1], sys.argv[5:]
-    presses, passwords, overloads = (int(figure) for figure in sys.argv[2:5])
+    log, accepted_errors, sockets = sys.argv[1], toolkit_messages(sys.argv[2]), sys.argv[6:]
+    presses, passwords, overloads = (int(figure) for figure in sys.argv[3:6])
     with open(log, encoding="latin-1") as trace:
-        faults = audit(trace.read().splitlines(), presses, passwords, overloads, sockets)
+        faults = audit(trace.read().splitlines(), accepted_errors, presses, passwords, overloads,
+                       sockets)
     for fault in faults:
         print("FAULT:", fault)
     return 1 if faults else 0

@@ -6,9 +6,9 @@
 # error or into a file, nothing leaves but to the display and, where the desktop has a session
 # bus, to that bus and the accessibility bus; no password is written anywhere and the draws come
 # from the kernel's generator.
-#   privacy_audit.sh PROGRAM AUDIT_PRESSES AUDIT_TRACE
+#   privacy_audit.sh PROGRAM AUDIT_PRESSES AUDIT_TRACE TOOLKIT_MESSAGES
 set -euo pipefail
-program=$1 presses=$2 audit=$3
+program=$1 presses=$2 audit=$3 toolkit_messages=$4
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -23,9 +23,9 @@ socket_of() {
     sed -n 's/^unix:\(path\|abstract\)=\([^,;]*\).*/\2/p' <<<"$1"
 }
 
-# A clean environment, as a desktop gives the programs it starts: the display, the runtime
-# directory, and the session bus where the desktop has one.
-environment=(PATH=/usr/bin:/bin HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR")
+# A clean environment, as a desktop gives the programs it starts: the locale, the display, the
+# runtime directory, and the session bus where the desktop has one.
+environment=(PATH=/usr/bin:/bin HOME="$HOME" LANG="$LANG" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR")
 if [ -n "${WAYLAND_DISPLAY:-}" ]; then
     sockets=("$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY")
     environment+=(WAYLAND_DISPLAY="$WAYLAND_DISPLAY" QT_QPA_PLATFORM=wayland)
@@ -78,6 +78,6 @@ trace_complete || fail "strace did not end its trace within 20 s: $(tail -5 "$tr
 figure() {
     sed -n "s/^$1=//p" "$tmp/figures"
 }
-python3 "$audit" "$trace" "$(figure presses)" "$(figure passwords)" "$(figure overloads)" \
+python3 "$audit" "$trace" "$toolkit_messages" "$(figure presses)" "$(figure passwords)" "$(figure overloads)" \
     "${sockets[@]}" || fail "the audit found faults"
 echo "ok: only GRUX! lines written, nothing sent but to ${sockets[*]}"

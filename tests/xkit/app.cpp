@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -26,6 +27,17 @@ std::string contents(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The lines of TOOLKIT_MESSAGES, less its comments.
+std::set<std::string> toolkit_messages()
+{
+    std::set<std::string> messages;
+    std::ifstream file(TOOLKIT_MESSAGES);
+    for (std::string line; std::getline(file, line);)
+        if (!line.empty() && !line.starts_with('#'))
+            messages.insert(line);
+    return messages;
 }
 
 } // namespace
@@ -93,7 +105,13 @@ std::string App::output() const
 
 std::string App::errors() const
 {
-    return contents(errors_path_);
+    static const std::set<std::string> toolkit = toolkit_messages();
+    std::istringstream written(contents(errors_path_));
+    std::string errors;
+    for (std::string line; std::getline(written, line);)
+        if (!toolkit.contains(line))
+            errors += written.eof() ? line : line + '\n';
+    return errors;
 }
 
 std::string describe(std::optional<int> status)

@@ -28,6 +28,8 @@ public:
     // number, as a shell gives it.
     std::optional<int> exit_status(std::chrono::milliseconds bound);
     std::string output() const;
+    // What the program wrote on standard error, less the lines that the toolkit writes there of
+    // its own accord (tests/facts/toolkit_messages.txt).
     std::string errors() const;
 
 private:

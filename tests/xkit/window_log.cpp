@@ -55,6 +55,7 @@ WindowLog::WindowLog() : control_(XOpenDisplay(nullptr)), data_(XOpenDisplay(nul
         throw std::runtime_error("the X server has no RECORD extension");
     root_ = DefaultRootWindow(control_);
     net_wm_name_ = XInternAtom(control_, "_NET_WM_NAME", False);
+    mutter_frame_for_ = XInternAtom(control_, "_MUTTER_FRAME_FOR", False);
     mark_ = XInternAtom(control_, "_XKIT_MARK", False);
 
     XRecordRange* ranges[3] = {XRecordAllocRange(), XRecordAllocRange(), XRecordAllocRange()};
@@ -185,7 +186,16 @@ void WindowLog::request(Time time, const unsigned char* data)
             return;
         }
         LoggedWindow* top = latest(window);
-        if (top == nullptr || top->gone || data[1] != replace_mode || data[16] != 8 ||
+        if (top == nullptr || top->gone)
+            return;
+        // mutter 44 and later draw each frame in a client of their own, which titles the frame as
+        // the window inside: a frame bears no title here, so that no one takes it for that window.
+        if (property == mutter_frame_for_) {
+            top->frame = true;
+            top->title.clear();
+            return;
+        }
+        if (top->frame || data[1] != replace_mode || data[16] != 8 ||
             (property != XA_WM_NAME && property != net_wm_name_))
             return;
         std::string title(reinterpret_cast<const char*>(data + 24), field<std::uint32_t>(data, 20));

@@ -30,10 +30,12 @@ struct Record {
     int height;
 };
 
-// A top-level window: what it is now, and when it first reached each state.
+// A top-level window: what it is now, and when it first reached each state. `frame`: a window
+// manager's frame around another client's window.
 struct LoggedWindow {
     Window window;
     std::string title;
+    bool frame = false;
     int width = 0;
     int height = 0;
     bool on_screen = false;
@@ -80,6 +82,7 @@ private:
     unsigned long context_;
     Window root_;
     Atom net_wm_name_;
+    Atom mutter_frame_for_;
     Atom mark_;
     long marks_sent_ = 0;
     long marks_seen_ = 0;
