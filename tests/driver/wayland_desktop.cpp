@@ -54,7 +54,7 @@ constexpr long event_delay_most = 50;
 // A pixel that a window's image does not show, being covered: no colour 0xRRGGBB is this.
 constexpr unsigned long covered = 1UL << 24;
 
-// Time to settle on mutter, where no window can be followed: a password pop-up comes and goes
+// Time to settle on GNOME Shell, where no window can be followed: a password pop-up comes and goes
 // within a second; the 30 alarm windows of an overload, 250 ms each, within a few.
 constexpr milliseconds press_settle = 1500ms;
 constexpr milliseconds overload_settle = 6s;
@@ -695,13 +695,13 @@ std::vector<Band> SwayDesktop::bands(WindowId window, unsigned long rgb)
     return xkit::bands(image, rgb);
 }
 
-void MutterDesktop::start(const std::vector<std::string>& command, const std::string& directory)
+void GnomeShellDesktop::start(const std::vector<std::string>& command, const std::string& directory)
 {
     app_ = std::make_unique<xkit::App>(command, directory);
     std::this_thread::sleep_for(start_settle);
 }
 
-void MutterDesktop::press_button()
+void GnomeShellDesktop::press_button()
 {
     const int overloads_before = xkit::line_count(app_->output());
     typist_.type("key space");
@@ -710,29 +710,29 @@ void MutterDesktop::press_button()
         std::this_thread::sleep_for(overload_settle);
 }
 
-void MutterDesktop::focus(WindowId)
+void GnomeShellDesktop::focus(WindowId)
 {
-    throw xkit::Failure("mutter offers no way to give a window the focus");
+    throw xkit::Failure("GNOME Shell offers no way to give a window the focus");
 }
 
-void MutterDesktop::close(WindowId)
+void GnomeShellDesktop::close(WindowId)
 {
-    throw xkit::Failure("mutter offers no way to close a window");
+    throw xkit::Failure("GNOME Shell offers no way to close a window");
 }
 
-void MutterDesktop::resize(WindowId, int, int)
+void GnomeShellDesktop::resize(WindowId, int, int)
 {
-    throw xkit::Failure("mutter offers no way to resize a window");
+    throw xkit::Failure("GNOME Shell offers no way to resize a window");
 }
 
-std::string MutterDesktop::main_title()
+std::string GnomeShellDesktop::main_title()
 {
-    throw xkit::Failure("mutter tells no window's title");
+    throw xkit::Failure("GNOME Shell tells no window's title");
 }
 
-std::vector<Band> MutterDesktop::bands(WindowId, unsigned long)
+std::vector<Band> GnomeShellDesktop::bands(WindowId, unsigned long)
 {
-    throw xkit::Failure("mutter shows no client the screen");
+    throw xkit::Failure("GNOME Shell shows no client the screen");
 }
 
 } // namespace driver

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The driver on the headless Wayland desktops of tests/desktops/wayland_desktop.sh. On sway: its
 // IPC for the program's windows and the focus, grim for a window's pixels, and
-// wayland-screen-record for what the screen showed when. On mutter, which lists no windows and
+// wayland-screen-record for what the screen showed when. On GNOME Shell, which lists no windows and
 // lets no client look at the screen: keys only, and time for the program to settle.
 #pragma once
 
@@ -45,7 +45,7 @@ private:
     std::optional<int> status_;
 };
 
-// type_keys ($TYPE_KEYS), one process for the whole test: on mutter the remote desktop session
+// type_keys ($TYPE_KEYS), one process for the whole test: on GNOME Shell the remote desktop session
 // ends when its client leaves.
 class KeyTypist {
 public:
@@ -172,17 +172,17 @@ private:
     std::thread screen_follower_;
 };
 
-class MutterDesktop final : public WaylandDesktop {
+class GnomeShellDesktop final : public WaylandDesktop {
 public:
-    std::string name() const override { return "mutter"; }
+    std::string name() const override { return "gnome-shell"; }
     bool lists_windows() const override { return false; }
     bool sees_screen() const override { return false; }
-    // Gives the program time to show its main window, which mutter focuses.
+    // Gives the program time to show its main window, which GNOME Shell focuses.
     void start(const std::vector<std::string>& command, const std::string& directory) override;
     // Space in the focused window, the main window once every earlier press has settled; then
     // waits for this press to settle, by time.
     void press_button() override;
-    // Nothing to ready: mutter offers no way to give a window the focus, and Space goes to the
+    // Nothing to ready: GNOME Shell offers no way to give a window the focus, and Space goes to the
     // focused window, the main window whenever no pop-up has just taken it.
     void hold_button() override {}
     void focus(WindowId window) override;
