@@ -4,7 +4,7 @@
 # of 1280x1024, NAME one of sway, gnome-shell and kwin, and exits with COMMAND's status. COMMAND
 # gets WAYLAND_DISPLAY, XDG_RUNTIME_DIR, QT_QPA_PLATFORM=wayland and DESKTOP=NAME, no DISPLAY, and
 # DESKTOP_LOG, the compositor's log; on sway SWAYSOCK, on gnome-shell and kwin the session bus that
-# the compositor serves. Every process started here is ended when COMMAND ends or this script is
+# the compositor serves, and on gnome-shell PipeWire, through which it casts the screen. Every process started here is ended when COMMAND ends or this script is
 # interrupted. sway refuses to run as root: as root, sway and COMMAND run as "nobody", with a home
 # and TMPDIR of its own, so COMMAND and what it reads must be readable by that user.
 set -euo pipefail
@@ -119,6 +119,12 @@ gnome-shell)
     # It says so once started, when the extension has left the overview.
     eventually "$compositor_pid" 20 grep -q "GNOME Shell started at" "$DESKTOP_LOG" ||
         fail "GNOME Shell did not finish starting in 20 s"
+    # Its screen cast, which the screen recorder reads, streams through PipeWire, whose session
+    # manager links the stream to the recorder.
+    start_desktop_process pipewire
+    eventually "$last_pid" 20 test -S "$XDG_RUNTIME_DIR/pipewire-0" ||
+        fail "PipeWire did not listen in 20 s"
+    start_desktop_process wireplumber
     ;;
 kwin)
     display=wayland-0

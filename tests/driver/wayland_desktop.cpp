@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <ranges>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -695,8 +697,50 @@ std::vector<Band> SwayDesktop::bands(WindowId window, unsigned long rgb)
     return xkit::bands(image, rgb);
 }
 
+GnomeShellDesktop::GnomeShellDesktop()
+    : recorder_({environment("GNOME_SCREEN_RECORD"), "--colour", "00ff88", "--colour", "8b0000",
+                 "--green-tint"}),
+      screen_follower_([this] { follow_screen(); })
+{
+}
+
+GnomeShellDesktop::~GnomeShellDesktop()
+{
+    app_.reset();
+    recorder_.end();
+    screen_follower_.join();
+    if (presses_ > 0 && std::uncaught_exceptions() == 0)
+        std::printf("ok on gnome-shell: the screen showed every press, its password's green or "
+                    "alarm windows; passwords at full colour %d, only faded %d. GNOME Shell "
+                    "animates every window in and out and offers no Wayland client a way to opt "
+                    "out: how long a password shows is not checked here\n",
+                    passwords_whole_, passwords_faded_);
+}
+
+void GnomeShellDesktop::follow_screen()
+{
+    while (const std::optional<std::string> line = recorder_.read_line()) {
+        double time = 0;
+        Frame frame;
+        if (std::sscanf(line->c_str(), "%lf %ld %ld %ld", &time, &frame.password, &frame.alarm,
+                        &frame.green_tint) != 4)
+            continue;
+        frame.time = long(std::floor(time));
+        const std::lock_guard lock(mutex_);
+        frames_.push_back(frame);
+    }
+}
+
 void GnomeShellDesktop::start(const std::vector<std::string>& command, const std::string& directory)
 {
+    // The screen is followed before the program shows anything.
+    xkit::expect(wait_until(
+                     [&] {
+                         const std::lock_guard lock(mutex_);
+                         return !frames_.empty();
+                     },
+                     facts::response_bound),
+                 "gnome-screen-record", "a first frame", "none");
     app_ = std::make_unique<xkit::App>(command, directory);
     std::this_thread::sleep_for(start_settle);
 }
@@ -704,10 +748,31 @@ void GnomeShellDesktop::start(const std::vector<std::string>& command, const std
 void GnomeShellDesktop::press_button()
 {
     const int overloads_before = xkit::line_count(app_->output());
+    const long pressed = wayland_clock_ms();
     typist_.type("key space");
+    ++presses_;
     std::this_thread::sleep_for(press_settle);
-    if (xkit::line_count(app_->output()) > overloads_before)
+    const bool overload = xkit::line_count(app_->output()) > overloads_before;
+    if (overload)
         std::this_thread::sleep_for(overload_settle);
+    const std::lock_guard lock(mutex_);
+    // Whether a frame since the press held `least` pixels or more of `count`.
+    const auto seen = [&](long Frame::*count, long least) {
+        return std::ranges::any_of(frames_, [&](const Frame& frame) {
+            return frame.time >= pressed && frame.*count >= least;
+        });
+    };
+    const bool whole = seen(&Frame::password, password_pixels_least);
+    const bool faded = seen(&Frame::green_tint, password_pixels_least);
+    const bool alarms = seen(&Frame::alarm, alarm_pixels_least);
+    if (overload) {
+        xkit::expect(alarms, "the screen after press " + std::to_string(presses_) + ", an overload",
+                     "its alarm windows", "none");
+        return;
+    }
+    xkit::expect(whole || faded, "the screen after press " + std::to_string(presses_),
+                 "its password's green", "none");
+    ++(whole ? passwords_whole_ : passwords_faded_);
 }
 
 void GnomeShellDesktop::focus(WindowId)

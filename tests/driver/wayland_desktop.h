@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The driver on the headless Wayland desktops of tests/desktops/wayland_desktop.sh. On sway: its
 // IPC for the program's windows and the focus, grim for a window's pixels, and
-// wayland-screen-record for what the screen showed when. On GNOME Shell, which lists no windows and
-// lets no client look at the screen: keys only, and time for the program to settle.
+// wayland-screen-record for what the screen showed when. On GNOME Shell, which lists no windows:
+// keys, time for the program to settle, and gnome-screen-record for what each press showed.
 #pragma once
 
 #include "desktop.h"
@@ -174,13 +174,18 @@ private:
 
 class GnomeShellDesktop final : public WaylandDesktop {
 public:
+    GnomeShellDesktop();
+    // Tells what the screen showed of the presses, where no check failed.
+    ~GnomeShellDesktop() override;
+
     std::string name() const override { return "gnome-shell"; }
     bool lists_windows() const override { return false; }
     bool sees_screen() const override { return false; }
     // Gives the program time to show its main window, which GNOME Shell focuses.
     void start(const std::vector<std::string>& command, const std::string& directory) override;
     // Space in the focused window, the main window once every earlier press has settled; then
-    // waits for this press to settle, by time.
+    // waits for this press to settle, by time, and expects the screen to have shown its password's
+    // green, at any strength, or an overload's alarm windows.
     void press_button() override;
     // Nothing to ready: GNOME Shell offers no way to give a window the focus, and Space goes to the
     // focused window, the main window whenever no pop-up has just taken it.
@@ -192,6 +197,26 @@ public:
     std::string main_title() override;
     std::vector<Band> bands(WindowId window, unsigned long rgb) override;
     WindowId main_window() const override { return 0; }
+
+private:
+    // One line of gnome-screen-record: the counts of the colours it was started with.
+    struct Frame {
+        long time = 0;
+        long password = 0;
+        long alarm = 0;
+        long green_tint = 0;
+    };
+
+    void follow_screen();
+
+    ChildProcess recorder_;
+    int presses_ = 0;
+    // Presses whose password reached the screen at its full colour, and only faded.
+    int passwords_whole_ = 0;
+    int passwords_faded_ = 0;
+    std::mutex mutex_;
+    std::vector<Frame> frames_;
+    std::thread screen_follower_;
 };
 
 } // namespace driver
