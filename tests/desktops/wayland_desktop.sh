@@ -133,7 +133,15 @@ kwin)
     # none. Without permission checks KWin offers its fake input, window list and screenshots to
     # every client, as tests need.
     cp /usr/bin/kwin_wayland "$session_tmp/kwin_wayland"
-    start_compositor env LIBGL_ALWAYS_SOFTWARE=1 KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
+    # The pop-ups show without taking the focus, as the program asks and as a user's window rule
+    # may say: KWin would otherwise activate each new window, and keys typed after an overload
+    # would reach its empty pop-up rather than the main window.
+    printf '%s\n' "[General]" "count=1" "rules=1" "[1]" "Description=password pop-ups" \
+        'title=^(GRUX!|Your Password)$' "titlematch=3" "acceptfocus=false" "acceptfocusrule=2" \
+        >"$session_tmp/config/kwinrulesrc"
+    # Its effects on, as on a machine with a GPU: KWin turns them off under software rendering.
+    start_compositor env LIBGL_ALWAYS_SOFTWARE=1 KWIN_EFFECTS_FORCE_ANIMATIONS=1 \
+        KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
         KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$session_tmp/kwin_wayland" --virtual \
         --no-lockscreen --socket "$display" --width 1280 --height 1024
     eventually "$compositor_pid" 20 answers "$display" || fail "KWin did not answer in 20 s"

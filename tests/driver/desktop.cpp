@@ -18,7 +18,9 @@ std::unique_ptr<Desktop> open_desktop()
     if (std::getenv("WAYLAND_DISPLAY") != nullptr && desktop == "sway")
         return std::make_unique<SwayDesktop>();
     if (std::getenv("WAYLAND_DISPLAY") != nullptr && desktop == "gnome-shell")
-        return std::make_unique<GnomeShellDesktop>();
+        return std::make_unique<RecordedDesktop>(RecordedDesktop::Kind::gnome_shell);
+    if (std::getenv("WAYLAND_DISPLAY") != nullptr && desktop == "kwin")
+        return std::make_unique<RecordedDesktop>(RecordedDesktop::Kind::kwin);
     throw xkit::Failure("no driver for the desktop '" + desktop + "'");
 }
 

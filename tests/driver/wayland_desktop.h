@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The driver on the headless Wayland desktops of tests/desktops/wayland_desktop.sh. On sway: its
 // IPC for the program's windows and the focus, grim for a window's pixels, and
-// wayland-screen-record for what the screen showed when. On GNOME Shell, which lists no windows:
-// keys, time for the program to settle, and gnome-screen-record for what each press showed.
+// wayland-screen-record for what the screen showed when. On GNOME Shell and KWin, which list no
+// windows to it: keys, time for the program to settle, and their screen recorders for what each
+// press showed.
 #pragma once
 
 #include "desktop.h"
@@ -172,23 +173,27 @@ private:
     std::thread screen_follower_;
 };
 
-class GnomeShellDesktop final : public WaylandDesktop {
+// GNOME Shell and KWin, which list no windows to this driver: keys, time for the program to settle,
+// and a screen recorder for what each press showed.
+class RecordedDesktop final : public WaylandDesktop {
 public:
-    GnomeShellDesktop();
-    // Tells what the screen showed of the presses, where no check failed.
-    ~GnomeShellDesktop() override;
+    enum class Kind { gnome_shell, kwin };
 
-    std::string name() const override { return "gnome-shell"; }
+    explicit RecordedDesktop(Kind kind);
+    // Tells what the screen showed of the presses, where no check failed.
+    ~RecordedDesktop() override;
+
+    std::string name() const override;
     bool lists_windows() const override { return false; }
     bool sees_screen() const override { return false; }
-    // Gives the program time to show its main window, which GNOME Shell focuses.
+    // Gives the program time to show its main window, which the desktop focuses.
     void start(const std::vector<std::string>& command, const std::string& directory) override;
     // Space in the focused window, the main window once every earlier press has settled; then
     // waits for this press to settle, by time, and expects the screen to have shown its password's
     // green, at any strength, or an overload's alarm windows.
     void press_button() override;
-    // Nothing to ready: GNOME Shell offers no way to give a window the focus, and Space goes to the
-    // focused window, the main window whenever no pop-up has just taken it.
+    // Nothing to ready: Space goes to the focused window, the main window, for the pop-ups show
+    // without taking the focus.
     void hold_button() override {}
     void focus(WindowId window) override;
     void close(WindowId window) override;
@@ -199,7 +204,7 @@ public:
     WindowId main_window() const override { return 0; }
 
 private:
-    // One line of gnome-screen-record: the counts of the colours it was started with.
+    // One line of the screen recorder: the counts of the colours it was started with.
     struct Frame {
         long time = 0;
         long password = 0;
@@ -207,8 +212,11 @@ private:
         long green_tint = 0;
     };
 
+    // "GNOME Shell" or "KWin".
+    const char* shown_name() const;
     void follow_screen();
 
+    Kind kind_;
     ChildProcess recorder_;
     int presses_ = 0;
     // Presses whose password reached the screen at its full colour, and only faded.

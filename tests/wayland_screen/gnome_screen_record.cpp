@@ -22,6 +22,8 @@
 //   sees a faded green).
 // - More than the first monitor.
 
+#include "frame_counts.h"
+
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
@@ -36,44 +38,15 @@
 #include <QVariantMap>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace {
 
+constexpr const char* tool = "gnome-screen-record";
+
 [[noreturn]] void die(const std::string& message)
 {
-    std::fprintf(stderr, "gnome-screen-record: %s\n", message.c_str());
-    std::exit(1);
-}
-
-struct Options {
-    std::vector<std::uint32_t> colours; // 0xRRGGBB
-    bool green_tint = false;
-};
-
-Options parse_options(int argc, char** argv)
-{
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--green-tint") {
-            options.green_tint = true;
-        } else if (argument == "--colour" && i + 1 < argc) {
-            char* end = nullptr;
-            const unsigned long colour = std::strtoul(argv[++i], &end, 16);
-            if (*end != '\0' || colour > 0xffffff)
-                die("not a colour RRGGBB: " + std::string(argv[i]));
-            options.colours.push_back(std::uint32_t(colour));
-        } else {
-            die("usage: gnome-screen-record --colour RRGGBB [--colour RRGGBB]... [--green-tint]");
-        }
-    }
-    if (options.colours.empty())
-        die("no colour to count");
-    return options;
+    frame_counts::die(tool, message);
 }
 
 constexpr const char* screen_cast = "org.gnome.Mutter.ScreenCast";
@@ -133,7 +106,7 @@ std::uint32_t start_screen_cast()
 }
 
 struct Recorder {
-    Options options;
+    frame_counts::Options options;
     pw_main_loop* loop = nullptr;
     pw_stream* stream = nullptr;
     spa_video_info_raw format{};
@@ -166,34 +139,12 @@ void on_process(void* data)
     const auto* header = static_cast<const spa_meta_header*>(
         spa_buffer_find_meta_data(frame, SPA_META_Header, sizeof(spa_meta_header)));
     const auto* pixels = static_cast<const std::uint8_t*>(frame->datas[0].data);
-    if (header != nullptr && pixels != nullptr && frame->datas[0].chunk->size > 0) {
-        const int width = int(recorder->format.size.width);
-        const int height = int(recorder->format.size.height);
-        const int stride = frame->datas[0].chunk->stride;
-        std::vector<long> counts(recorder->options.colours.size());
-        long tint = 0;
-        for (int y = 0; y < height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(
-                pixels + frame->datas[0].chunk->offset + std::size_t(y) * std::size_t(stride));
-            for (int x = 0; x < width; ++x) {
-                // BGRx and BGRA in memory: 0xAARRGGBB read as a little-endian word.
-                const std::uint32_t rgb = row[x] & 0xffffff;
-                for (std::size_t i = 0; i < counts.size(); ++i)
-                    counts[i] += rgb == recorder->options.colours[i];
-                const int red = int(rgb >> 16);
-                const int green = int(rgb >> 8 & 0xff);
-                const int blue = int(rgb & 0xff);
-                tint += green >= red + 16 && green >= blue + 16;
-            }
-        }
-        std::printf("%.3f", double(header->pts) / 1e6);
-        for (const long count : counts)
-            std::printf(" %ld", count);
-        if (recorder->options.green_tint)
-            std::printf(" %ld", tint);
-        std::printf("\n");
-        std::fflush(stdout);
-    }
+    // BGRx and BGRA in memory: 0xAARRGGBB read as little-endian words.
+    if (header != nullptr && pixels != nullptr && frame->datas[0].chunk->size > 0)
+        frame_counts::print(recorder->options, double(header->pts) / 1e6,
+                            pixels + frame->datas[0].chunk->offset,
+                            int(recorder->format.size.width), int(recorder->format.size.height),
+                            frame->datas[0].chunk->stride);
     pw_stream_queue_buffer(recorder->stream, buffer);
 }
 
@@ -219,7 +170,7 @@ const pw_stream_events stream_events = [] {
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    Recorder recorder{parse_options(argc, argv)};
+    Recorder recorder{frame_counts::parse(tool, argc, argv)};
     const std::uint32_t node = start_screen_cast();
 
     pw_init(&argc, &argv);
