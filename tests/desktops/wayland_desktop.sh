@@ -4,9 +4,10 @@
 # of 1280x1024, NAME one of sway, gnome-shell and kwin, and exits with COMMAND's status. COMMAND
 # gets WAYLAND_DISPLAY, XDG_RUNTIME_DIR, QT_QPA_PLATFORM=wayland and DESKTOP=NAME, no DISPLAY, and
 # DESKTOP_LOG, the compositor's log; on sway SWAYSOCK, on gnome-shell and kwin the session bus that
-# the compositor serves, and on gnome-shell PipeWire, through which it casts the screen. Every process started here is ended when COMMAND ends or this script is
-# interrupted. sway refuses to run as root: as root, sway and COMMAND run as "nobody", with a home
-# and TMPDIR of its own, so COMMAND and what it reads must be readable by that user.
+# the compositor serves, and on gnome-shell PipeWire, through which it casts the screen. Every
+# process started here is ended when COMMAND ends or this script is interrupted. sway refuses to
+# run as root: as root, sway and COMMAND run as "nobody", with a home and TMPDIR of its own, so
+# COMMAND and what it reads must be readable by that user.
 set -euo pipefail
 
 usage() {
