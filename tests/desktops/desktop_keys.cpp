@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// desktop-keys mutter|kwin: types keys into the focused window of a headless mutter or KWin, as
-// one client that stays connected from the first key to the last: mutter ends a remote desktop
-// session as soon as its client leaves. Reads commands on standard input, one a line, and answers
-// "ok" on standard output once the compositor has taken each, so that a caller can pace its keys:
+// desktop-keys gnome-shell|kwin: types keys into the focused window of a headless GNOME Shell or
+// KWin, as one client that stays connected from the first key to the last: mutter, GNOME Shell's
+// compositor, ends a remote desktop session as soon as its client leaves. Reads commands on standard
+// input, one a line, and answers "ok" on standard output once the compositor has taken each, so
+// that a caller can pace its keys:
 //   key NAME...    presses and releases each key in turn; a NAME of keys joined by "+", such as
 //                  Control_L+q, is typed as a chord
 //   chord NAME...  presses the keys in order, then releases them in reverse
@@ -168,11 +169,11 @@ private:
 
 std::unique_ptr<Keyboard> keyboardOf(const QString& desktop)
 {
-    if (desktop == "mutter")
+    if (desktop == "gnome-shell")
         return std::make_unique<MutterKeyboard>();
     if (desktop == "kwin")
         return std::make_unique<KWinKeyboard>();
-    quit(QString("no keys for the desktop \"%1\"; it must be mutter or kwin").arg(desktop));
+    quit(QString("no keys for the desktop \"%1\"; it must be gnome-shell or kwin").arg(desktop));
 }
 
 std::vector<xkb_keysym_t> keysymsNamed(const QStringList& names)
@@ -203,7 +204,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     if (argc != 2)
-        quit("usage: desktop-keys mutter|kwin");
+        quit("usage: desktop-keys gnome-shell|kwin");
     const std::unique_ptr<Keyboard> keyboard = keyboardOf(argv[1]);
 
     std::string line;

@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # wayland_desktop.sh NAME COMMAND [ARGUMENT...]: runs COMMAND on a private headless Wayland desktop
-# of 1280x1024, NAME one of sway, mutter and kwin, and exits with COMMAND's status. COMMAND gets
-# WAYLAND_DISPLAY, XDG_RUNTIME_DIR, QT_QPA_PLATFORM=wayland and DESKTOP=NAME, no DISPLAY, and
-# DESKTOP_LOG, the compositor's log; on sway SWAYSOCK, on mutter and kwin the session bus that the
-# compositor serves. Every process started here is ended when COMMAND ends or this script is
-# interrupted. sway refuses to run as root: as root, sway and COMMAND run as "nobody", with a home
-# and TMPDIR of its own, so COMMAND and what it reads must be readable by that user.
+# of 1280x1024, NAME one of sway, gnome-shell and kwin, and exits with COMMAND's status. COMMAND
+# gets WAYLAND_DISPLAY, XDG_RUNTIME_DIR, QT_QPA_PLATFORM=wayland and DESKTOP=NAME, no DISPLAY, and
+# DESKTOP_LOG, the compositor's log; on sway SWAYSOCK, on gnome-shell and kwin the session bus that
+# the compositor serves, and on gnome-shell PipeWire, through which it casts the screen. Every
+# process started here is ended when COMMAND ends or this script is interrupted. sway refuses to
+# run as root: as root, sway and COMMAND run as "nobody", with a home and TMPDIR of its own, so
+# COMMAND and what it reads must be readable by that user.
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 sway|mutter|kwin COMMAND [ARGUMENT...]" >&2
+    echo "usage: $0 sway|gnome-shell|kwin COMMAND [ARGUMENT...]" >&2
     exit 2
 }
 [ $# -ge 2 ] || usage
 desktop=$1
 shift
 case $desktop in
-sway | mutter | kwin) ;;
+sway | gnome-shell | kwin) ;;
 *) usage ;;
 esac
 
@@ -57,6 +58,13 @@ bus_name_owned() {
         org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q "boolean true"
 }
 
+# extension_enabled UUID: whether GNOME Shell runs the extension UUID (its state 1, ENABLED).
+extension_enabled() {
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Extensions.GetExtensionInfo "$1" 2>/dev/null |
+        grep -q "'state': <1.0>"
+}
+
 # seat_has_keyboard: whether sway's seat's capabilities hold the keyboard bit of wl_seat.
 seat_has_keyboard() {
     [ "$(swaymsg -t get_seats | jq '.[0].capabilities / 2 | floor % 2')" -eq 1 ]
@@ -85,14 +93,39 @@ sway)
     eventually "$compositor_pid" 20 seat_has_keyboard ||
         fail "the virtual keyboard did not join the seat"
     ;;
-mutter)
+gnome-shell)
     display=wayland-0
+    # GNOME Shell asks the system bus for the seat, the user and the power: a private bus of the
+    # session's own stands in for the machine's.
     start_desktop_bus
-    start_compositor mutter --headless --wayland --no-x11 --wayland-display "$display" \
+    export DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
+    rm "$session_tmp/bus"
+    start_desktop_bus
+    # Its animations on, as on a machine with a GPU, through an extension the session's settings
+    # enable: GNOME Shell inhibits them under software rendering.
+    extension=animations-as-on-hardware@password-generator.tests
+    mkdir -p "$session_tmp/data/gnome-shell/extensions" "$session_tmp/config/glib-2.0/settings"
+    cp -r "$(dirname "${BASH_SOURCE[0]}")/gnome-shell" \
+        "$session_tmp/data/gnome-shell/extensions/$extension"
+    printf '[org/gnome/shell]\nenabled-extensions=[%s]\n' "'$extension'" \
+        >"$session_tmp/config/glib-2.0/settings/keyfile"
+    start_compositor env XDG_DATA_HOME="$session_tmp/data" GSETTINGS_BACKEND=keyfile \
+        gnome-shell --headless --wayland --no-x11 --wayland-display "$display" \
         --virtual-monitor 1280x1024
-    eventually "$compositor_pid" 20 answers "$display" || fail "mutter did not answer in 20 s"
+    eventually "$compositor_pid" 20 answers "$display" || fail "GNOME Shell did not answer in 20 s"
     eventually "$compositor_pid" 20 bus_name_owned org.gnome.Mutter.RemoteDesktop ||
-        fail "mutter did not offer its remote desktop on the session bus in 20 s"
+        fail "GNOME Shell did not offer its remote desktop on the session bus in 20 s"
+    eventually "$compositor_pid" 20 extension_enabled "$extension" ||
+        fail "GNOME Shell did not enable $extension in 20 s"
+    # It says so once started, when the extension has left the overview.
+    eventually "$compositor_pid" 20 grep -q "GNOME Shell started at" "$DESKTOP_LOG" ||
+        fail "GNOME Shell did not finish starting in 20 s"
+    # Its screen cast, which the screen recorder reads, streams through PipeWire, whose session
+    # manager links the stream to the recorder.
+    start_desktop_process pipewire
+    eventually "$last_pid" 20 test -S "$XDG_RUNTIME_DIR/pipewire-0" ||
+        fail "PipeWire did not listen in 20 s"
+    start_desktop_process wireplumber
     ;;
 kwin)
     display=wayland-0
@@ -101,7 +134,15 @@ kwin)
     # none. Without permission checks KWin offers its fake input, window list and screenshots to
     # every client, as tests need.
     cp /usr/bin/kwin_wayland "$session_tmp/kwin_wayland"
-    start_compositor env LIBGL_ALWAYS_SOFTWARE=1 KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
+    # The pop-ups show without taking the focus, as the program asks and as a user's window rule
+    # may say: KWin would otherwise activate each new window, and keys typed after an overload
+    # would reach its empty pop-up rather than the main window.
+    printf '%s\n' "[General]" "count=1" "rules=1" "[1]" "Description=password pop-ups" \
+        'title=^(GRUX!|Your Password)$' "titlematch=3" "acceptfocus=false" "acceptfocusrule=2" \
+        >"$session_tmp/config/kwinrulesrc"
+    # Its effects on, as on a machine with a GPU: KWin turns them off under software rendering.
+    start_compositor env LIBGL_ALWAYS_SOFTWARE=1 KWIN_EFFECTS_FORCE_ANIMATIONS=1 \
+        KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
         KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$session_tmp/kwin_wayland" --virtual \
         --no-lockscreen --socket "$display" --width 1280 --height 1024
     eventually "$compositor_pid" 20 answers "$display" || fail "KWin did not answer in 20 s"

@@ -17,8 +17,10 @@ std::unique_ptr<Desktop> open_desktop()
         return std::make_unique<X11Desktop>(desktop);
     if (std::getenv("WAYLAND_DISPLAY") != nullptr && desktop == "sway")
         return std::make_unique<SwayDesktop>();
-    if (std::getenv("WAYLAND_DISPLAY") != nullptr && desktop == "mutter")
-        return std::make_unique<MutterDesktop>();
+    if (std::getenv("WAYLAND_DISPLAY") != nullptr && desktop == "gnome-shell")
+        return std::make_unique<RecordedDesktop>(RecordedDesktop::Kind::gnome_shell);
+    if (std::getenv("WAYLAND_DISPLAY") != nullptr && desktop == "kwin")
+        return std::make_unique<RecordedDesktop>(RecordedDesktop::Kind::kwin);
     throw xkit::Failure("no driver for the desktop '" + desktop + "'");
 }
 

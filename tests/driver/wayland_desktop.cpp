@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <ranges>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -47,6 +49,8 @@ constexpr char ipc_magic[] = {'i', '3', '-', 'i', 'p', 'c'};
 constexpr long password_pixels_least = 20;
 constexpr long popup_pixels_least = long(facts::popup_width) * facts::popup_height / 2;
 constexpr long alarm_pixels_least = long(facts::alarm_width) * facts::alarm_height / 2;
+// A faded password pop-up tints a thousand pixels or more green: its text and the edges of it.
+constexpr long faded_password_pixels_least = 200;
 // How much later than the frame that first showed a window sway's event of its mapping may come:
 // sway sends events from its event loop, which may render first, and the test reads them late.
 constexpr long event_delay_most = 50;
@@ -54,8 +58,8 @@ constexpr long event_delay_most = 50;
 // A pixel that a window's image does not show, being covered: no colour 0xRRGGBB is this.
 constexpr unsigned long covered = 1UL << 24;
 
-// Time to settle on mutter, where no window can be followed: a password pop-up comes and goes
-// within a second; the 30 alarm windows of an overload, 250 ms each, within a few.
+// Time to settle on GNOME Shell and KWin, where no window can be followed: a password pop-up comes
+// and goes within a second; the 30 alarm windows of an overload, 250 ms each, within a few.
 constexpr milliseconds press_settle = 1500ms;
 constexpr milliseconds overload_settle = 6s;
 constexpr milliseconds start_settle = 3s;
@@ -695,44 +699,130 @@ std::vector<Band> SwayDesktop::bands(WindowId window, unsigned long rgb)
     return xkit::bands(image, rgb);
 }
 
-void MutterDesktop::start(const std::vector<std::string>& command, const std::string& directory)
+RecordedDesktop::RecordedDesktop(Kind kind)
+    : kind_(kind),
+      recorder_(
+          {environment(kind == Kind::gnome_shell ? "GNOME_SCREEN_RECORD" : "KWIN_SCREEN_RECORD"),
+           "--colour", "00ff88", "--colour", "8b0000", "--green-tint"}),
+      screen_follower_([this] { follow_screen(); })
 {
+}
+
+RecordedDesktop::~RecordedDesktop()
+{
+    app_.reset();
+    recorder_.end();
+    screen_follower_.join();
+    if (presses_ > 0 && std::uncaught_exceptions() == 0)
+        std::printf("ok on %s: the screen showed every press, its password's green or alarm "
+                    "windows; passwords at full colour %d, only faded %d. %s: how long a "
+                    "password shows is not checked here\n",
+                    name().c_str(), passwords_whole_, passwords_faded_,
+                    kind_ == Kind::gnome_shell
+                        ? "GNOME Shell animates every window in and out and offers no Wayland "
+                          "client a way to opt out"
+                        : "KWin's effects open and close every decorated window and offer no "
+                          "Wayland client a way to skip them");
+}
+
+std::string RecordedDesktop::name() const
+{
+    return kind_ == Kind::gnome_shell ? "gnome-shell" : "kwin";
+}
+
+const char* RecordedDesktop::shown_name() const
+{
+    return kind_ == Kind::gnome_shell ? "GNOME Shell" : "KWin";
+}
+
+void RecordedDesktop::follow_screen()
+{
+    while (const std::optional<std::string> line = recorder_.read_line()) {
+        double time = 0;
+        Frame frame;
+        if (std::sscanf(line->c_str(), "%lf %ld %ld %ld", &time, &frame.password, &frame.alarm,
+                        &frame.green_tint) != 4)
+            continue;
+        frame.time = long(std::floor(time));
+        const std::lock_guard lock(mutex_);
+        frames_.push_back(frame);
+    }
+}
+
+void RecordedDesktop::start(const std::vector<std::string>& command, const std::string& directory)
+{
+    // The screen is followed before the program shows anything.
+    xkit::expect(wait_until(
+                     [&] {
+                         const std::lock_guard lock(mutex_);
+                         return !frames_.empty();
+                     },
+                     facts::response_bound),
+                 "the screen recorder", "a first frame", "none");
     app_ = std::make_unique<xkit::App>(command, directory);
     std::this_thread::sleep_for(start_settle);
 }
 
-void MutterDesktop::press_button()
+void RecordedDesktop::press_button()
 {
     const int overloads_before = xkit::line_count(app_->output());
+    long tint_before = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!frames_.empty())
+            tint_before = frames_.back().green_tint;
+    }
+    const long pressed = wayland_clock_ms();
     typist_.type("key space");
+    ++presses_;
     std::this_thread::sleep_for(press_settle);
-    if (xkit::line_count(app_->output()) > overloads_before)
+    const bool overload = xkit::line_count(app_->output()) > overloads_before;
+    if (overload)
         std::this_thread::sleep_for(overload_settle);
+    const std::lock_guard lock(mutex_);
+    // Whether a frame since the press held `least` pixels or more of `count`.
+    const auto seen = [&](long Frame::*count, long least) {
+        return std::ranges::any_of(frames_, [&](const Frame& frame) {
+            return frame.time >= pressed && frame.*count >= least;
+        });
+    };
+    const bool whole = seen(&Frame::password, password_pixels_least);
+    // The main window holds a few greenish pixels of its own, which may change with a press.
+    const bool faded = seen(&Frame::green_tint, tint_before + faded_password_pixels_least);
+    const bool alarms = seen(&Frame::alarm, alarm_pixels_least);
+    if (overload) {
+        xkit::expect(alarms, "the screen after press " + std::to_string(presses_) + ", an overload",
+                     "its alarm windows", "none");
+        return;
+    }
+    xkit::expect(whole || faded, "the screen after press " + std::to_string(presses_),
+                 "its password's green", "none");
+    ++(whole ? passwords_whole_ : passwords_faded_);
 }
 
-void MutterDesktop::focus(WindowId)
+void RecordedDesktop::focus(WindowId)
 {
-    throw xkit::Failure("mutter offers no way to give a window the focus");
+    throw xkit::Failure(std::string(shown_name()) + " gives this driver no way to focus a window");
 }
 
-void MutterDesktop::close(WindowId)
+void RecordedDesktop::close(WindowId)
 {
-    throw xkit::Failure("mutter offers no way to close a window");
+    throw xkit::Failure(std::string(shown_name()) + " gives this driver no way to close a window");
 }
 
-void MutterDesktop::resize(WindowId, int, int)
+void RecordedDesktop::resize(WindowId, int, int)
 {
-    throw xkit::Failure("mutter offers no way to resize a window");
+    throw xkit::Failure(std::string(shown_name()) + " gives this driver no way to resize a window");
 }
 
-std::string MutterDesktop::main_title()
+std::string RecordedDesktop::main_title()
 {
-    throw xkit::Failure("mutter tells no window's title");
+    throw xkit::Failure(std::string(shown_name()) + " tells this driver no window's title");
 }
 
-std::vector<Band> MutterDesktop::bands(WindowId, unsigned long)
+std::vector<Band> RecordedDesktop::bands(WindowId, unsigned long)
 {
-    throw xkit::Failure("mutter shows no client the screen");
+    throw xkit::Failure(std::string(shown_name()) + " tells this driver no window's place");
 }
 
 } // namespace driver

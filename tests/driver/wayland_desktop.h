@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The driver on the headless Wayland desktops of tests/desktops/wayland_desktop.sh. On sway: its
 // IPC for the program's windows and the focus, grim for a window's pixels, and
-// wayland-screen-record for what the screen showed when. On mutter, which lists no windows and
-// lets no client look at the screen: keys only, and time for the program to settle.
+// wayland-screen-record for what the screen showed when. On GNOME Shell and KWin, which list no
+// windows to it: keys, time for the program to settle, and their screen recorders for what each
+// press showed.
 #pragma once
 
 #include "desktop.h"
@@ -45,7 +46,7 @@ private:
     std::optional<int> status_;
 };
 
-// type_keys ($TYPE_KEYS), one process for the whole test: on mutter the remote desktop session
+// type_keys ($TYPE_KEYS), one process for the whole test: on GNOME Shell the remote desktop session
 // ends when its client leaves.
 class KeyTypist {
 public:
@@ -172,18 +173,27 @@ private:
     std::thread screen_follower_;
 };
 
-class MutterDesktop final : public WaylandDesktop {
+// GNOME Shell and KWin, which list no windows to this driver: keys, time for the program to settle,
+// and a screen recorder for what each press showed.
+class RecordedDesktop final : public WaylandDesktop {
 public:
-    std::string name() const override { return "mutter"; }
+    enum class Kind { gnome_shell, kwin };
+
+    explicit RecordedDesktop(Kind kind);
+    // Tells what the screen showed of the presses, where no check failed.
+    ~RecordedDesktop() override;
+
+    std::string name() const override;
     bool lists_windows() const override { return false; }
     bool sees_screen() const override { return false; }
-    // Gives the program time to show its main window, which mutter focuses.
+    // Gives the program time to show its main window, which the desktop focuses.
     void start(const std::vector<std::string>& command, const std::string& directory) override;
     // Space in the focused window, the main window once every earlier press has settled; then
-    // waits for this press to settle, by time.
+    // waits for this press to settle, by time, and expects the screen to have shown its password's
+    // green, at any strength, or an overload's alarm windows.
     void press_button() override;
-    // Nothing to ready: mutter offers no way to give a window the focus, and Space goes to the
-    // focused window, the main window whenever no pop-up has just taken it.
+    // Nothing to ready: Space goes to the focused window, the main window, for the pop-ups show
+    // without taking the focus.
     void hold_button() override {}
     void focus(WindowId window) override;
     void close(WindowId window) override;
@@ -192,6 +202,29 @@ public:
     std::string main_title() override;
     std::vector<Band> bands(WindowId window, unsigned long rgb) override;
     WindowId main_window() const override { return 0; }
+
+private:
+    // One line of the screen recorder: the counts of the colours it was started with.
+    struct Frame {
+        long time = 0;
+        long password = 0;
+        long alarm = 0;
+        long green_tint = 0;
+    };
+
+    // "GNOME Shell" or "KWin".
+    const char* shown_name() const;
+    void follow_screen();
+
+    Kind kind_;
+    ChildProcess recorder_;
+    int presses_ = 0;
+    // Presses whose password reached the screen at its full colour, and only faded.
+    int passwords_whole_ = 0;
+    int passwords_faded_ = 0;
+    std::mutex mutex_;
+    std::vector<Frame> frames_;
+    std::thread screen_follower_;
 };
 
 } // namespace driver
