@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // desktop-keys gnome-shell|kwin: types keys into the focused window of a headless GNOME Shell or
 // KWin, as one client that stays connected from the first key to the last: mutter, GNOME Shell's
-// compositor, ends a remote desktop session as soon as its client leaves. Reads commands on standard
-// input, one a line, and answers "ok" on standard output once the compositor has taken each, so
-// that a caller can pace its keys:
+// compositor, ends a remote desktop session as soon as its client leaves. Reads commands on
+// standard input, one a line, and answers "ok" on standard output once the compositor has taken
+// each, so that a caller can pace its keys:
 //   key NAME...    presses and releases each key in turn; a NAME of keys joined by "+", such as
 //                  Control_L+q, is typed as a chord
 //   chord NAME...  presses the keys in order, then releases them in reverse
