@@ -59,6 +59,14 @@ void X11Desktop::start(const std::vector<std::string>& command, const std::strin
                  "before a start", "no main window on the screen", "one still there");
     started_ = x11_.window_log().catch_up();
     program_ = std::make_unique<xkit::Program>(x11_, command, directory);
+    // mutter, under GNOME Shell too, gives a click to the window its compositor draws under the
+    // pointer, and drops one there before it draws a window mapped: a person clicks what they see.
+    const xkit::ScreenTest drawn =
+        xkit::window_tests(facts::main_background, facts::button_background).shown;
+    const Window main = program_->main_window();
+    xkit::expect(
+        x11_.wait_until([&] { return drawn(x11_.screen_over(main), {}); }, facts::response_bound),
+        "start", "the main window drawn on the screen", "not drawn in full");
 }
 
 void X11Desktop::press_button()

@@ -294,6 +294,26 @@ Image X11Display::capture(Window window, int x, int y, int width, int height) co
     return captured;
 }
 
+Image X11Display::screen_over(Window window) const
+{
+    XWindowAttributes attributes;
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    if (!XGetWindowAttributes(display_, window, &attributes) ||
+        !XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child))
+        return {};
+    const int right =
+        std::min(x + attributes.width, DisplayWidth(display_, DefaultScreen(display_)));
+    const int bottom =
+        std::min(y + attributes.height, DisplayHeight(display_, DefaultScreen(display_)));
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    if (right <= x || bottom <= y)
+        return {};
+    return capture(root_, x, y, right - x, bottom - y);
+}
+
 std::vector<Band> X11Display::bands(Window window, unsigned long rgb) const
 {
     return xkit::bands(capture(window), rgb);
