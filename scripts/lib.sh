@@ -44,12 +44,12 @@ check_format() {
         xargs -0 clang-format --dry-run --Werror
 }
 
-# normal_suite DIR: installs what is missing, checks the format, builds in DIR with warnings as
-# errors and runs every test.
+# normal_suite DIR [CTEST_ARGUMENT...]: installs what is missing, checks the format, builds in DIR
+# with warnings as errors and runs every test, or those that the ctest arguments select.
 normal_suite() {
     install_packages
     install_packages "$repo/scripts/desktop-packages.txt"
     check_format
     build "$1" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-    ctest --test-dir "$1" --output-on-failure --timeout 600
+    ctest --test-dir "$1" --output-on-failure --timeout 600 "${@:2}"
 }

@@ -94,3 +94,18 @@ eventually() {
         sleep 0.05
     done
 }
+
+# install_gnome_shell_extension DATA: installs, under DATA/gnome-shell/extensions, the extension
+# that turns GNOME Shell's animations on and leaves its overview, in the form this shell loads:
+# GNOME Shell 45 and later load ES modules only. Prints its uuid.
+install_gnome_shell_extension() {
+    local version source
+    version=$(gnome-shell --version | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p')
+    source=$(dirname "${BASH_SOURCE[0]}")/gnome-shell-43
+    [ "${version:-0}" -lt 45 ] || source=$(dirname "${BASH_SOURCE[0]}")/gnome-shell-45
+    local uuid
+    uuid=$(sed -n 's/.*"uuid": "\([^"]*\)".*/\1/p' "$source/metadata.json")
+    mkdir -p "$1/gnome-shell/extensions"
+    cp -r "$source" "$1/gnome-shell/extensions/$uuid"
+    echo "$uuid"
+}

@@ -103,10 +103,8 @@ gnome-shell)
     start_desktop_bus
     # Its animations on, as on a machine with a GPU, through an extension the session's settings
     # enable: GNOME Shell inhibits them under software rendering.
-    extension=animations-as-on-hardware@password-generator.tests
-    mkdir -p "$session_tmp/data/gnome-shell/extensions" "$session_tmp/config/glib-2.0/settings"
-    cp -r "$(dirname "${BASH_SOURCE[0]}")/gnome-shell" \
-        "$session_tmp/data/gnome-shell/extensions/$extension"
+    extension=$(install_gnome_shell_extension "$session_tmp/data")
+    mkdir -p "$session_tmp/config/glib-2.0/settings"
     printf '[org/gnome/shell]\nenabled-extensions=[%s]\n' "'$extension'" \
         >"$session_tmp/config/glib-2.0/settings/keyfile"
     start_compositor env XDG_DATA_HOME="$session_tmp/data" GSETTINGS_BACKEND=keyfile \

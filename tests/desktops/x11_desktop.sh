@@ -92,50 +92,16 @@ start_compositor() {
 }
 
 # start_gnome_shell: GNOME Shell on X11 in a session mode of its own, which enables the one
-# extension it needs here. The shell inhibits its animations where rendering is done in software;
-# the extension lifts that, as no setting does, and leaves the overview that the shell starts in.
-# The shell asks the system bus for logins and accounts, and does without answers: a private bus
-# serves.
+# extension it needs here: the shell inhibits its animations where rendering is done in software,
+# and the extension lifts that, as no setting does, and leaves the overview that the shell starts
+# in. The shell asks the system bus for logins and accounts, and does without answers: a private
+# bus serves.
 start_gnome_shell() {
-    local data=$session_tmp/gnome-data uuid=animations@tests.invalid
-    mkdir -p "$data/gnome-shell/modes" "$data/gnome-shell/extensions/$uuid"
+    local data=$session_tmp/gnome-data uuid
+    uuid=$(install_gnome_shell_extension "$data")
+    mkdir -p "$data/gnome-shell/modes"
     printf '{"parentMode": "user", "enabledExtensions": ["%s"]}\n' "$uuid" \
         >"$data/gnome-shell/modes/animated.json"
-    printf '{"uuid": "%s", "name": "Animations", "description": "Animations on", "shell-version": ["43"]}\n' \
-        "$uuid" >"$data/gnome-shell/extensions/$uuid/metadata.json"
-    cat >"$data/gnome-shell/extensions/$uuid/extension.js" <<'EXTENSION'
-const { GLib, St } = imports.gi;
-const Main = imports.ui.main;
-
-class Extension {
-    enable() {
-        St.Settings.get().uninhibit_animations();
-        // The shell starts in its overview, where a click picks a window rather than pressing in
-        // it: the overview is left, as a person leaves it, and the desktop told once it is gone.
-        this._leaving = GLib.timeout_add(GLib.PRIORITY_DEFAULT, 50, () => {
-            if (Main.layoutManager._startingUp)
-                return GLib.SOURCE_CONTINUE;
-            if (Main.overview.visible) {
-                Main.overview.hide();
-                return GLib.SOURCE_CONTINUE;
-            }
-            GLib.file_set_contents(GLib.getenv('SHELL_READY_FILE'), '');
-            this._leaving = 0;
-            return GLib.SOURCE_REMOVE;
-        });
-    }
-
-    disable() {
-        if (this._leaving)
-            GLib.source_remove(this._leaving);
-        St.Settings.get().inhibit_animations();
-    }
-}
-
-function init() {
-    return new Extension();
-}
-EXTENSION
     start_desktop_process dbus-daemon --session --nofork --nopidfile --print-address=5 \
         5>"$session_tmp/system-bus"
     eventually "$last_pid" 20 test -s "$session_tmp/system-bus" || fail "the system bus did not start"
