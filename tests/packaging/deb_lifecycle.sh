@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# deb_lifecycle.sh BUILD_DIR VERSION X_DRIVER: builds the .deb, installs it on this machine as a
-# user would, starts the installed program on a private X server, quits it with Control+q and
-# purges it again.
+# deb_lifecycle.sh BUILD_DIR VERSION X_DRIVER: builds the .deb, checks it with lintian, installs it
+# on this machine as a user would, starts the installed program on a private X server, quits it
+# with Control+q and purges it again.
 set -euo pipefail
 build=$1
 version=$2
@@ -38,6 +38,9 @@ cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
     fail "cpack: $(cat "$work/cpack.log")"
 deb=$work/${package}_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "cpack made no $(basename "$deb"): $(ls "$work")"
+# Debian's own checks of a package, as its archive runs them: no error and no warning.
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+    fail "lintian: $(grep -v 'running with root privileges' "$work/lintian.log")"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 # Debian 13 names Qt's core library for its 64-bit time, libqt6core6t64, and the interface of the
