@@ -22,6 +22,9 @@ constexpr milliseconds key_interval = 2ms;
 // How long a window manager has to give a window the focus it was asked to before the test gives
 // it straight.
 constexpr milliseconds focus_wait = 1000ms;
+// Three frames of a 60 Hz screen: an animation on a busy machine may skip one or two.
+constexpr milliseconds still_span = 50ms;
+constexpr milliseconds still_recheck = 10ms;
 
 // The display's pixels to one of the program's own: QT_SCALE_FACTOR, which the desktop sets for a
 // HiDPI screen.
@@ -59,14 +62,25 @@ void X11Desktop::start(const std::vector<std::string>& command, const std::strin
                  "before a start", "no main window on the screen", "one still there");
     started_ = x11_.window_log().catch_up();
     program_ = std::make_unique<xkit::Program>(x11_, command, directory);
-    // mutter, under GNOME Shell too, gives a click to the window its compositor draws under the
-    // pointer, and drops one there before it draws a window mapped: a person clicks what they see.
+    // mutter, under GNOME Shell too, drops a click on a window it has mapped but not yet drawn,
+    // and GNOME Shell 48 one during the animation that brings the window in, which looks whole long
+    // before it ends: a person clicks what the screen shows whole and still.
     const xkit::ScreenTest drawn =
         xkit::window_tests(facts::main_background, facts::button_background).shown;
     const Window main = program_->main_window();
-    xkit::expect(
-        x11_.wait_until([&] { return drawn(x11_.screen_over(main), {}); }, facts::response_bound),
-        "start", "the main window drawn on the screen", "not drawn in full");
+    xkit::Image before;
+    auto unchanged_since = xkit::Clock::now();
+    const auto shown_still = [&] {
+        xkit::Image now = x11_.screen_over(main);
+        if (!drawn(now, {}) || now.pixels != before.pixels) {
+            before = std::move(now);
+            unchanged_since = xkit::Clock::now();
+            return false;
+        }
+        return xkit::Clock::now() - unchanged_since >= still_span;
+    };
+    xkit::expect(x11_.wait_until(shown_still, facts::response_bound, still_recheck), "start",
+                 "the main window on the screen in full and still", "not so");
 }
 
 void X11Desktop::press_button()
