@@ -324,6 +324,25 @@ int X11Display::viewable_now(const std::string& title) const
     return viewable_below(root_, title);
 }
 
+bool X11Display::is_frame(Window window) const
+{
+    // mutter 44 and later draw each frame in a client of their own, which titles the frame as the
+    // window inside and names that window in this property.
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    const bool named =
+        XGetWindowProperty(display_, window, XInternAtom(display_, "_MUTTER_FRAME_FOR", False), 0,
+                           1, False, AnyPropertyType, &type, &format, &count, &left,
+                           &data) == Success &&
+        type != None;
+    if (data != nullptr)
+        XFree(data);
+    return named;
+}
+
 int X11Display::viewable_below(Window window, const std::string& title) const
 {
     Window root = None;
@@ -337,8 +356,8 @@ int X11Display::viewable_below(Window window, const std::string& title) const
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display_, children[i], &attributes) &&
             attributes.map_state == IsViewable)
-            found +=
-                (title_of(display_, children[i]) == title) + viewable_below(children[i], title);
+            found += (title_of(display_, children[i]) == title && !is_frame(children[i])) +
+                     viewable_below(children[i], title);
     }
     if (children != nullptr)
         XFree(children);

@@ -81,6 +81,8 @@ private:
     void fake_keys(const std::vector<std::string>& chord);
     Window frame_of(Window window) const;
     int viewable_below(Window window, const std::string& title) const;
+    // Whether `window` is a window manager's frame drawn by a client of its own.
+    bool is_frame(Window window) const;
 
     Display* display_;
     Window root_;
