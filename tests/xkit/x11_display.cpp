@@ -120,8 +120,11 @@ bool X11Display::click_if_on_top(Window window, int x, int y)
     Window child = None;
     XTranslateCoordinates(display_, window, root_, x, y, &screen_x, &screen_y, &child);
     Window top = None;
-    XTranslateCoordinates(display_, root_, root_, screen_x, screen_y, &x, &y, &top);
-    const bool on_top = top != None && top == frame_of(window);
+    int root_x = 0;
+    int root_y = 0;
+    XTranslateCoordinates(display_, root_, root_, screen_x, screen_y, &root_x, &root_y, &top);
+    const bool on_top =
+        top != None && top == frame_of(window) && screen_shows(window, x, y, screen_x, screen_y);
     if (on_top) {
         XTestFakeMotionEvent(display_, -1, screen_x, screen_y, CurrentTime);
         XTestFakeButtonEvent(display_, 1, True, CurrentTime);
@@ -322,6 +325,15 @@ std::vector<Band> X11Display::bands(Window window, unsigned long rgb) const
 int X11Display::viewable_now(const std::string& title) const
 {
     return viewable_below(root_, title);
+}
+
+bool X11Display::screen_shows(Window window, int x, int y, int screen_x, int screen_y) const
+{
+    constexpr int half = 4;
+    constexpr int side = 2 * half + 1;
+    const Image drawn = capture(window, x - half, y - half, side, side);
+    const Image shown = capture(root_, screen_x - half, screen_y - half, side, side);
+    return !drawn.pixels.empty() && drawn.pixels == shown.pixels;
 }
 
 bool X11Display::is_frame(Window window) const
