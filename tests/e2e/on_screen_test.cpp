@@ -6,7 +6,6 @@
 //   on_screen_test PROGRAM     (the desktop is named by $DESKTOP)
 #include "button_presses.h"
 #include "check.h"
-#include "x11_desktop.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,8 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace driver;
-using xkit::expect;
-using xkit::expect_equal;
+using check::expect;
+using check::expect_equal;
 
 // Two overloads or more in 150 presses: that there are fewer has a chance of about 1e-10.
 constexpr int most_presses = 150;
@@ -139,7 +138,7 @@ void expect_sizes(const std::vector<WindowSeen>& windows, int width, int height)
 
 void run(const std::string& program)
 {
-    const xkit::TempDirectory temp_directory;
+    const process::TempDirectory temp_directory;
     const auto desktop = open_desktop();
     desktop->start({program}, temp_directory.path());
     if (!desktop->lists_windows()) {
@@ -149,8 +148,7 @@ void run(const std::string& program)
         return;
     }
     Presses presses(*desktop);
-    const auto* x11 = dynamic_cast<const X11Desktop*>(desktop.get());
-    const bool fades = x11 != nullptr && x11->animates();
+    const bool fades = desktop->animates();
 
     int overloads = 0;
     while (presses.presses() < most_presses &&
@@ -200,7 +198,9 @@ void run(const std::string& program)
         // Where windows fade in, the program may close a pop-up before it is ever whole: on the
         // screen above means its first frame, so how many were also seen whole is told apart.
         if (fades) {
-            const int whole = x11->shown_in_full(passwords);
+            const int whole = int(std::ranges::count_if(passwords, [](const WindowSeen& password) {
+                return password.whole_on_screen.has_value();
+            }));
             const auto long_enough = std::ranges::count_if(
                 password_spans, [](long span) { return span >= facts::popup_delay.count(); });
             std::printf("figures on %s, which fades windows in: passwords seen at full colour %d, "
@@ -251,7 +251,7 @@ void run(const std::string& program)
 
     desktop->keys_in(desktop->main_window(), {"Control_L", "q"});
     const auto status = desktop->app().exit_status(facts::response_bound);
-    expect(status == 0, "Control+q", "status 0", xkit::describe(status));
+    expect(status == 0, "Control+q", "status 0", process::describe(status));
     std::puts("ok: Control+q ends the program with status 0");
 }
 
@@ -259,5 +259,5 @@ void run(const std::string& program)
 
 int main(int argc, char** argv)
 {
-    return xkit::run_test_of(argc, argv, run);
+    return check::run_test_of(argc, argv, run);
 }

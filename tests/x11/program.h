@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The password generator as its user sees it: its windows, its button, its keys.
+// The password generator on an X display, started and followed until its main window is on screen.
 #pragma once
 
-#include "app.h"
+#include "child_process.h"
 #include "facts.h"
 #include "x11_display.h"
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace xkit {
+namespace x11 {
 
 using facts::alarm_title;
 using facts::alarms_per_overload;
@@ -24,41 +24,21 @@ using facts::response_bound;
 
 class Program {
 public:
-    // Starts `command` (see App) and waits until its main window is on screen.
+    // Starts `command` (see process::Child) and waits until its main window is on screen.
     Program(X11Display& x11, const std::vector<std::string>& command, const std::string& directory,
             const std::vector<std::string>& unset = {});
 
     X11Display& x11() { return x11_; }
     const X11Display& x11() const { return x11_; }
-    App& app() { return app_; }
-    const App& app() const { return app_; }
+    process::Child& app() { return app_; }
+    const process::Child& app() const { return app_; }
     Window main_window() const { return main_; }
     std::string main_title_now() const;
 
-    // Presses "Generate Password": activates the main window, clicks the button once it is on
-    // top, or after `bound` presses the space bar instead, as the button has the keyboard focus.
-    // Returns true for a click.
-    bool press_button(milliseconds bound);
-    // Clicks the button where it is, covered or not.
-    void click_button();
-    // Activates the main window and waits until the window manager has done so.
-    void focus_main_window();
-    // Control+q in the main window; the exit status within `bound`.
-    std::optional<int> quit_with_control_q(milliseconds bound = response_bound);
-    // Control+q in the main window; fails unless the program ends with status 0. `when` names
-    // the moment in the failure.
-    void expect_quit(const std::string& when);
-    // Whether standard output holds exactly `lines` lines "GRUX!".
-    bool grux_lines(int lines) const;
-
-    // Windows made with `title` since the program started, and of those the ones destroyed.
-    int made(const std::string& title) const;
-    int destroyed(const std::string& title) const;
-
 private:
     X11Display& x11_;
-    App app_;
+    process::Child app_;
     Window main_ = None;
 };
 
-} // namespace xkit
+} // namespace x11
