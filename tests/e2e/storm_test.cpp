@@ -7,12 +7,13 @@
 // every system call of each of its threads and so widens any race between the toolkit's threads
 // and the windows' destruction, it lives through a storm in which the desktop closes every alarm
 // window as it shows, as a user's close binding would.
-// Prints the first storm's figures as NAME=VALUE pairs on a line after "figures:".
+// Prints the first storm's figures for docs/benchmarks.md as the table's samples.
 //   storm_test PROGRAM     (the desktop is named by $DESKTOP; STORM_SECONDS: least length of the
 //                           first storm, 15 by default)
 #include "button_presses.h"
 #include "check.h"
 #include "proc_status.h"
+#include "table.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -203,6 +204,16 @@ void quit_in_storm(Desktop& desktop, Storm& storm)
     std::puts("ok: Control+q during a storm");
 }
 
+// A figure of the storm for docs/benchmarks.md, one sample of it: "Storm of SECONDS s at 100
+// clicks/s: NAME", SECONDS the storm's least length.
+void print_figure(std::chrono::seconds storm_span, const std::string& name, const std::string& unit,
+                  int decimals, double value)
+{
+    bench::print_samples("Storm of " + std::to_string(storm_span.count()) +
+                             " s at 100 clicks/s: " + name,
+                         unit, decimals, {value});
+}
+
 void measured_storm(Desktop& desktop)
 {
     const char* seconds = std::getenv("STORM_SECONDS");
@@ -232,11 +243,14 @@ void measured_storm(Desktop& desktop)
         const std::optional<long> peak_resident =
             proc_status::status_field(desktop.app().pid(), "VmHWM");
         expect(peak_resident.has_value(), "after the storm", "the program running", "it ended");
-        std::printf("figures: storm_seconds=%ld actions=%d overloads=%d peak_stack_kib=%ld "
-                    "peak_resident_kib=%ld peak_alarms_on_screen=%d peak_passwords_on_screen=%d "
-                    "drain_ms=%ld\n",
-                    storm_seconds, actions, overloads_seen, storm.peak_stack, *peak_resident,
-                    storm.peak_alarms, storm.peak_open_passwords, std::max(0L, drain_ms));
+        std::printf("figures: a storm of %ld s, %d overloads\n", storm_seconds, overloads_seen);
+        print_figure(storm_span, "actions run", "", 0, actions);
+        print_figure(storm_span, "peak stack (VmStk)", "kiB", 0, double(storm.peak_stack));
+        print_figure(storm_span, "peak memory (VmHWM)", "MiB", 1, double(*peak_resident) / 1024);
+        print_figure(storm_span, "peak alarm windows on screen", "", 0, storm.peak_alarms);
+        print_figure(storm_span, "peak password pop-ups on screen", "", 0,
+                     storm.peak_open_passwords);
+        print_figure(storm_span, "last click to drained", "ms", 0, double(std::max(0L, drain_ms)));
 
         // The next press is answered as before.
         const int before = made(desktop, facts::popup_title);
@@ -248,8 +262,8 @@ void measured_storm(Desktop& desktop)
     } else {
         expect(desktop.app().running(), "after the storm", "the program running",
                process::describe(desktop.app().exit_status(0ms)));
-        std::printf("figures: storm_seconds=%ld peak_stack_kib=%ld\n", storm_seconds,
-                    storm.peak_stack);
+        std::printf("figures: a storm of %ld s\n", storm_seconds);
+        print_figure(storm_span, "peak stack (VmStk)", "kiB", 0, double(storm.peak_stack));
         std::printf("skipped on %s: the windows on screen, the drain, the GRUX! lines against "
                     "overloads and the next press's pop-up, which this desktop does not show a "
                     "client\n",
