@@ -205,8 +205,9 @@ private:
 // may never get. With the extended counter that GNOME's compositor speaks, a frame being drawn
 // keeps the counter odd and nothing of it is shown; once the counter is even, the compositor shows
 // the frame and then names the counter's value in a _NET_WM_FRAME_DRAWN message. Both counters
-// must be on the window before it is mapped, when nothing tells yet who will compose it; those who
-// speak neither leave them alone. Lives as long as its window, whose counters it keeps.
+// must be on the window before it is mapped, when nothing tells yet which way the compositor
+// speaks; one that speaks neither leaves them alone. Lives as long as its window, whose counters
+// it keeps.
 class SyncCounters final : public QObject, public QAbstractNativeEventFilter {
 public:
     SyncCounters(QWidget& window, xcb_connection_t* connection)
