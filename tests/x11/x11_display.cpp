@@ -10,7 +10,7 @@
 #include <ranges>
 #include <stdexcept>
 
-namespace xkit {
+namespace x11 {
 
 namespace {
 
@@ -265,7 +265,7 @@ Window X11Display::frame_of(Window window) const
     }
 }
 
-Image X11Display::capture(Window window) const
+image::Image X11Display::capture(Window window) const
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, window, &attributes))
@@ -273,7 +273,7 @@ Image X11Display::capture(Window window) const
     return capture(window, 0, 0, attributes.width, attributes.height);
 }
 
-Image X11Display::capture(Window window, int x, int y, int width, int height) const
+image::Image X11Display::capture(Window window, int x, int y, int width, int height) const
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, window, &attributes) ||
@@ -285,7 +285,7 @@ Image X11Display::capture(Window window, int x, int y, int width, int height) co
         destroy);
     if (!image)
         return {};
-    Image captured{image->width, image->height, {}};
+    image::Image captured{image->width, image->height, {}};
     captured.pixels.reserve(std::size_t(image->width * image->height));
     for (int row = 0; row < image->height; ++row)
         for (int column = 0; column < image->width; ++column) {
@@ -297,7 +297,7 @@ Image X11Display::capture(Window window, int x, int y, int width, int height) co
     return captured;
 }
 
-Image X11Display::screen_over(Window window) const
+image::Image X11Display::screen_over(Window window) const
 {
     XWindowAttributes attributes;
     int x = 0;
@@ -317,9 +317,9 @@ Image X11Display::screen_over(Window window) const
     return capture(root_, x, y, right - x, bottom - y);
 }
 
-std::vector<Band> X11Display::bands(Window window, unsigned long rgb) const
+std::vector<image::Band> X11Display::bands(Window window, unsigned long rgb) const
 {
-    return xkit::bands(capture(window), rgb);
+    return image::bands(capture(window), rgb);
 }
 
 int X11Display::viewable_now(const std::string& title) const
@@ -331,8 +331,8 @@ bool X11Display::screen_shows(Window window, int x, int y, int screen_x, int scr
 {
     constexpr int half = 4;
     constexpr int side = 2 * half + 1;
-    const Image drawn = capture(window, x - half, y - half, side, side);
-    const Image shown = capture(root_, screen_x - half, screen_y - half, side, side);
+    const image::Image drawn = capture(window, x - half, y - half, side, side);
+    const image::Image shown = capture(root_, screen_x - half, screen_y - half, side, side);
     return !drawn.pixels.empty() && drawn.pixels == shown.pixels;
 }
 
@@ -376,4 +376,4 @@ int X11Display::viewable_below(Window window, const std::string& title) const
     return found;
 }
 
-} // namespace xkit
+} // namespace x11
