@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+// The compositor killed in the middle of an overload, as when it crashes: the program lives on,
+// the overload runs to its end with every alarm window shown, the next presses are answered with
+// every window on the now uncomposited screen, and Control+q ends the program with status 0.
+//   compositor_killed_test PROGRAM   (on x11_desktop.sh picom with DESKTOP_CHANGES=1)
+#include "check.h"
+#include "presses_after_change.h"
+#include "screen_spans.h"
+
+#include <cstdio>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace driver;
+
+// An overload on picom lasts a second or more, and the kill lands within a tenth of one; where
+// an overload still ended first, picom is started again and the next one tried.
+constexpr int attempts = 5;
+// Without a compositor's answers each window may wait its second for the screen.
+constexpr milliseconds overload_bound = 60s;
+constexpr int passwords_wanted = 3;
+
+void run(const std::string& program)
+{
+    const xkit::TempDirectory temp_directory;
+    const auto desktop = open_desktop();
+    desktop->start({program}, temp_directory.path());
+    Presses presses(*desktop);
+
+    bool during_overload = false;
+    DesktopNow now;
+    for (int attempt = 0; attempt < attempts && !during_overload; ++attempt) {
+        if (attempt > 0)
+            change_desktop("picom");
+        presses.press_until_flashing();
+        now = change_desktop("compositor-killed");
+        during_overload = !presses.settled();
+    }
+    xkit::expect(during_overload, "the compositor killed", "during an overload",
+                 "after it, " + std::to_string(attempts) + " times");
+    presses.alive();
+    xkit::expect(desktop->wait_until([&] { return presses.settled(); }, overload_bound),
+                 "the overload under way as the compositor was killed", "its end", presses.tally());
+    const auto alarms = titled(desktop->windows(), facts::alarm_title);
+    const auto spans = times_on_screen(alarms, "alarm window", facts::alarm_delay.count());
+    std::printf("ok: the compositor killed during an overload, which ended with every alarm "
+                "window on the screen: %s\n",
+                figures(spans).c_str());
+
+    expect_presses_answered(*desktop, presses, now, "openbox after picom was killed",
+                            passwords_wanted);
+
+    desktop->keys_in(desktop->main_window(), {"Control_L", "q"});
+    const auto status = desktop->app().exit_status(facts::response_bound);
+    xkit::expect(status == 0, "Control+q", "status 0", xkit::describe(status));
+    std::puts("ok: Control+q ends the program with status 0");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return xkit::run_test_of(argc, argv, run);
+}

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+// Presses of "Generate Password" after the desktop changed under the program, and what the
+// screen showed of them.
+#pragma once
+
+#include "button_presses.h"
+#include "desktop_change.h"
+
+#include <string>
+
+namespace driver {
+
+// Presses until `passwords_wanted` passwords and an overload came of the presses, each press
+// settled, and fails unless the screen showed every window they made: each password pop-up, for
+// its 10 ms or more before it closed, and each alarm window, for its 250 ms, where the desktop
+// does not fade windows in; there, each on the screen at least. Standard output must then hold
+// one "GRUX!" line for every overload so far. `where` names the desktop in messages.
+void expect_presses_answered(Desktop& desktop, Presses& presses, const DesktopNow& now,
+                             const std::string& where, int passwords_wanted);
+
+} // namespace driver
