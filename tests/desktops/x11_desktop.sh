@@ -295,7 +295,7 @@ change_desktop() {
 # run_command_changing_desktops COMMAND...: runs COMMAND as run_command_and_exit does, and
 # meanwhile changes the desktop each time COMMAND asks.
 run_command_changing_desktops() {
-    local request status=0
+    local request partial= status=0
     mkfifo "$session_tmp/change" "$session_tmp/changed"
     # Both opened for reading and writing: no open blocks, a request is not lost when COMMAND
     # closes its end, and a reply waits in the pipe however late COMMAND reads it.
@@ -304,8 +304,13 @@ run_command_changing_desktops() {
     setsid "$@" <&4 4<&- 6<&- 7<&- &
     command_group=$!
     while kill -0 "$command_group" 2>/dev/null; do
-        read -r -t 0.05 request <&6 || continue
-        change_desktop "$request"
+        # A read that times out keeps what it read of a line: the rest follows.
+        if ! read -r -t 0.05 request <&6; then
+            partial+=$request
+            continue
+        fi
+        change_desktop "$partial$request"
+        partial=
         echo "ready $composites $animates" >&7
     done
     wait "$command_group" || status=$?

@@ -30,11 +30,15 @@ void run(const std::string& program)
 
     bool during_overload = false;
     DesktopNow now;
-    for (int attempt = 0; attempt < attempts && !during_overload; ++attempt) {
-        if (attempt > 0)
+    int attempt = 0;
+    int shown_before_kill = 0;
+    while (attempt < attempts && !during_overload) {
+        if (attempt++ > 0)
             change_desktop("picom");
+        const int alarms_before = int(titled(desktop->windows(), facts::alarm_title).size());
         presses.press_until_flashing();
         now = change_desktop("compositor-killed");
+        shown_before_kill = shown(titled(desktop->windows(), facts::alarm_title)) - alarms_before;
         during_overload = !presses.settled();
     }
     xkit::expect(during_overload, "the compositor killed", "during an overload",
@@ -44,9 +48,10 @@ void run(const std::string& program)
                  "the overload under way as the compositor was killed", "its end", presses.tally());
     const auto alarms = titled(desktop->windows(), facts::alarm_title);
     const auto spans = times_on_screen(alarms, "alarm window", facts::alarm_delay.count());
-    std::printf("ok: the compositor killed during an overload, which ended with every alarm "
-                "window on the screen: %s\n",
-                figures(spans).c_str());
+    std::printf("ok: the compositor killed during an overload, at try %d, once %d of its alarm "
+                "windows had shown; the overload ended with every alarm window on the screen: "
+                "%s\n",
+                attempt, shown_before_kill, figures(spans).c_str());
 
     expect_presses_answered(*desktop, presses, now, "openbox after picom was killed",
                             passwords_wanted);
