@@ -11,10 +11,11 @@
 namespace driver {
 
 // Presses until `passwords_wanted` passwords and an overload came of the presses, each press
-// settled, and fails unless the screen showed every window they made: each password pop-up, for
-// its 10 ms or more before it closed, and each alarm window, for its 250 ms, where the desktop
-// does not fade windows in; there, each on the screen at least. Standard output must then hold
-// one "GRUX!" line for every overload so far. `where` names the desktop in messages.
+// settled, and fails unless standard output then holds one "GRUX!" line for every overload so far
+// and, where the desktop does not fade windows in, the screen showed every window they made: each
+// password pop-up for its 10 ms or more before it closed, each alarm window for its 250 ms. On a
+// desktop that fades windows in, what the screen showed is told. `where` names the desktop in
+// messages.
 void expect_presses_answered(Desktop& desktop, Presses& presses, const DesktopNow& now,
                              const std::string& where, int passwords_wanted);
 
