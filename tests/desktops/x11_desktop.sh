@@ -295,7 +295,7 @@ change_desktop() {
 # run_command_changing_desktops COMMAND...: runs COMMAND as run_command_and_exit does, and
 # meanwhile changes the desktop each time COMMAND asks.
 run_command_changing_desktops() {
-    local request partial= status=0
+    local request partial='' status=0
     mkfifo "$session_tmp/change" "$session_tmp/changed"
     # Both opened for reading and writing: no open blocks, a request is not lost when COMMAND
     # closes its end, and a reply waits in the pipe however late COMMAND reads it.
