@@ -23,9 +23,9 @@ void idle_figures(const std::string& program, int instances, std::chrono::second
     std::vector<long> nanoseconds;
     std::vector<long> switches;
     for (const Started& app : apps) {
-        ticks.push_back(cpu_ticks(app.process->pid()));
-        nanoseconds.push_back(cpu_nanoseconds(app.process->pid()));
-        switches.push_back(context_switches(app.process->pid()));
+        ticks.push_back(cpu_ticks(app.program->pid()));
+        nanoseconds.push_back(cpu_nanoseconds(app.program->pid()));
+        switches.push_back(context_switches(app.program->pid()));
     }
 
     x11.pause(span);
@@ -35,7 +35,7 @@ void idle_figures(const std::string& program, int instances, std::chrono::second
     std::vector<double> wake_ups;
     std::vector<double> peaks;
     for (std::size_t i = 0; i < apps.size(); ++i) {
-        const pid_t pid = apps[i].process->pid();
+        const pid_t pid = apps[i].program->pid();
         tick_counts.push_back(double(cpu_ticks(pid) - ticks[i]));
         cpu_times.push_back(double(cpu_nanoseconds(pid) - nanoseconds[i]) / 1000);
         wake_ups.push_back(double(context_switches(pid) - switches[i]));

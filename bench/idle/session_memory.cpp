@@ -20,7 +20,7 @@ void session_memory_figures(const std::string& program, const SessionBuses& buse
             const Started app = start(x11, program, sessions[i].environment);
             // The heading shows before the first frame is done; the rest of start-up is short.
             x11.pause(std::chrono::seconds(1));
-            peaks[i].push_back(double(status_value(app.process->pid(), "VmHWM")) / 1024);
+            peaks[i].push_back(double(status_value(app.program->pid(), "VmHWM")) / 1024);
         }
     }
     for (std::size_t i = 0; i < sessions.size(); ++i)

@@ -33,10 +33,10 @@ struct Samples {
 };
 
 // The windows titled `title` among those made from index `from` of the window log's list on.
-std::vector<const xkit::LoggedWindow*> made_since(const xkit::WindowLog& window_log,
-                                                  std::size_t from, const std::string& title)
+std::vector<const x11::LoggedWindow*> made_since(const x11::WindowLog& window_log, std::size_t from,
+                                                 const std::string& title)
 {
-    std::vector<const xkit::LoggedWindow*> found;
+    std::vector<const x11::LoggedWindow*> found;
     for (std::size_t i = from; i < window_log.tops().size(); ++i)
         if (window_log.tops()[i].title == title)
             found.push_back(&window_log.tops()[i]);
@@ -44,15 +44,15 @@ std::vector<const xkit::LoggedWindow*> made_since(const xkit::WindowLog& window_
 }
 
 // When the window left the screen: unmapped, or destroyed unmapped.
-std::optional<Time> gone(const xkit::LoggedWindow& top)
+std::optional<Time> gone(const x11::LoggedWindow& top)
 {
     return top.unmapped ? top.unmapped : top.destroyed;
 }
 
 // When the screen first showed `window`, as `screen` saw it.
-std::optional<Time> first_shown(const xkit::ScreenRecorder& screen, Window window)
+std::optional<Time> first_shown(const x11::ScreenRecorder& screen, Window window)
 {
-    for (const xkit::ScreenRecord& record : screen.records())
+    for (const x11::ScreenRecord& record : screen.records())
         if (record.window == window)
             return record.first_shown;
     return std::nullopt;
@@ -61,48 +61,48 @@ std::optional<Time> first_shown(const xkit::ScreenRecorder& screen, Window windo
 // One press, followed until every window it opened is gone again; records its times in
 // `samples` and returns whether it overloaded. With `screen`, when the last alarm window's pixels
 // were on the screen in place of when it was mapped.
-bool press(X11Display& x11, Samples& samples, const xkit::ScreenRecorder* screen = nullptr)
+bool press(X11Display& x11, Samples& samples, const x11::ScreenRecorder* screen = nullptr)
 {
-    const xkit::WindowLog& window_log = x11.window_log();
+    const x11::WindowLog& window_log = x11.window_log();
     const std::size_t from = window_log.tops().size();
     const std::size_t records_from = window_log.records().size();
     x11.click();
     const auto mapped = [&] {
-        const auto popups = made_since(window_log, from, xkit::popup_title);
+        const auto popups = made_since(window_log, from, x11::popup_title);
         return !popups.empty() && popups.front()->mapped;
     };
     if (!x11.wait_until(mapped, press_bound))
         throw std::runtime_error("a press showed no password pop-up");
-    const xkit::LoggedWindow& popup = *made_since(window_log, from, xkit::popup_title).front();
+    const x11::LoggedWindow& popup = *made_since(window_log, from, x11::popup_title).front();
     const auto clicked =
         std::ranges::find(window_log.records().begin() + long(records_from),
-                          window_log.records().end(), xkit::Change::clicked, &xkit::Record::change);
+                          window_log.records().end(), x11::Change::clicked, &x11::Record::change);
     const Time pressed = clicked->time;
     samples.latency.push_back(double(*popup.mapped - pressed));
 
     // A pop-up gone with no alarm was a password; an overload leaves its pop-up open and empty.
     const auto over = [&] {
-        const auto alarms = made_since(window_log, from, xkit::alarm_title);
+        const auto alarms = made_since(window_log, from, x11::alarm_title);
         if (alarms.empty())
             return gone(popup).has_value();
-        return alarms.size() >= xkit::alarms_per_overload &&
+        return alarms.size() >= x11::alarms_per_overload &&
                std::ranges::all_of(
-                   alarms, [](const xkit::LoggedWindow* top) { return gone(*top).has_value(); });
+                   alarms, [](const x11::LoggedWindow* top) { return gone(*top).has_value(); });
     };
     if (!x11.wait_until(over, press_bound))
         throw std::runtime_error("the windows of a press did not all go away");
 
-    const auto alarms = made_since(window_log, from, xkit::alarm_title);
+    const auto alarms = made_since(window_log, from, x11::alarm_title);
     if (alarms.empty()) {
         samples.password_life.push_back(double(*gone(popup) - *popup.mapped));
         return false;
     }
     Time last_gone = pressed;
-    for (const xkit::LoggedWindow* alarm : alarms) {
+    for (const x11::LoggedWindow* alarm : alarms) {
         samples.alarm_life.push_back(double(*gone(*alarm) - *alarm->mapped));
         last_gone = std::max(last_gone, *gone(*alarm));
     }
-    const xkit::LoggedWindow& last = *alarms[xkit::alarms_per_overload - 1];
+    const x11::LoggedWindow& last = *alarms[x11::alarms_per_overload - 1];
     // With the screen recorder at work, the mapped time is not the program's own pace.
     if (screen == nullptr)
         samples.to_last_alarm_mapped.push_back(double(*last.mapped - pressed));
@@ -122,7 +122,7 @@ bool press(X11Display& x11, Samples& samples, const xkit::ScreenRecorder* screen
 Started start_for_presses(X11Display& x11, const std::string& program)
 {
     Started app = start(x11, program);
-    x11.point_at(app.main_window, xkit::main_width / 2, xkit::button_middle);
+    x11.point_at(app.main_window, x11::main_width / 2, x11::button_middle);
     x11.pause(settle);
     return app;
 }
@@ -149,7 +149,7 @@ void press_figures(const std::string& program, int runs, int presses)
     std::vector<double> kept;
     for (int run = 0; run < runs; ++run) {
         const Started app = start_for_presses(x11, program);
-        const pid_t pid = app.process->pid();
+        const pid_t pid = app.program->pid();
         const long peak_before = status_value(pid, "VmHWM");
         const long resident_before = status_value(pid, "VmRSS");
         for (int i = 0; i < presses; ++i)
@@ -201,7 +201,7 @@ void overload_floor_figures(const std::string& program, const std::string& floor
     // overload, in a cold start, is left out of its figures. The screen recorder reads every
     // window the server draws and so competes with the program for the server and the cores:
     // the mapped figures come from rounds without it, the drawn ones from rounds with it.
-    const auto take_turns = [&](const xkit::ScreenRecorder* screen) {
+    const auto take_turns = [&](const x11::ScreenRecorder* screen) {
         {
             const Started app = start_for_presses(x11, program);
             for (int staged = 0; staged < overloads / 2;)
@@ -215,8 +215,8 @@ void overload_floor_figures(const std::string& program, const std::string& floor
     };
     for (int round = 0; round < 2; ++round) {
         take_turns(nullptr);
-        const xkit::ScreenRecorder screen(
-            {{xkit::alarm_title, xkit::window_tests(facts::alarm_background, facts::alarm_text)}});
+        const x11::ScreenRecorder screen(
+            {{x11::alarm_title, x11::window_tests(facts::alarm_background, facts::alarm_text)}});
         take_turns(&screen);
     }
     const std::string overload =

@@ -256,6 +256,13 @@ void print_samples(const std::string& figure, const std::string& unit, int decim
     print_record(fields);
 }
 
+void print_summary(const std::string& figure, const std::string& unit, int decimals, double median,
+                   double least, double most, std::size_t count)
+{
+    print_record({"summary", figure, unit, std::to_string(decimals), number(median), number(least),
+                  number(most), std::to_string(count)});
+}
+
 void print_goal(const std::string& figure, const std::string& text, const std::string& tests)
 {
     print_record({"goal", figure, text, tests});

@@ -17,6 +17,7 @@
 // figure is first named.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ namespace bench {
 
 void print_samples(const std::string& figure, const std::string& unit, int decimals,
                    const std::vector<double>& samples);
+void print_summary(const std::string& figure, const std::string& unit, int decimals, double median,
+                   double least, double most, std::size_t count);
 void print_goal(const std::string& figure, const std::string& text, const std::string& tests);
 void print_ratio(const std::string& figure, const std::string& numerator,
                  const std::string& denominator);

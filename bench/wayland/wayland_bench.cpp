@@ -7,7 +7,7 @@
 #include "button_presses.h"
 #include "check.h"
 #include "table.h"
-#include "wayland_desktop.h"
+#include "wayland_backend.h"
 
 #include <chrono>
 #include <string>
@@ -29,7 +29,7 @@ const WindowSeen& window_with_id(const std::vector<WindowSeen>& windows, WindowI
     for (const WindowSeen& window : windows)
         if (window.id == id)
             return window;
-    throw xkit::Failure("no window " + std::to_string(id) + " in sway's events");
+    throw check::Failure("no window " + std::to_string(id) + " in sway's events");
 }
 
 // Starts `binary` and closes it once shown: launch to main window mapped, in milliseconds.
@@ -43,7 +43,7 @@ double launch(SwayDesktop& sway, const std::string& binary, const std::string& d
     sway.close(sway.main_window());
     const auto status = sway.app().exit_status(end_bound);
     if (must_end)
-        xkit::expect(status == 0, binary + ", closed", "status 0", xkit::describe(status));
+        check::expect(status == 0, binary + ", closed", "status 0", process::describe(status));
     return mapped;
 }
 
@@ -81,7 +81,7 @@ void measure_presses(SwayDesktop& sway, const std::string& program, int overload
         const long pressed = sway.press_times().back();
         const auto windows = sway.windows();
         const auto alarms = titled(windows, facts::alarm_title);
-        if (xkit::line_count(sway.app().output()) > int(to_last_alarm.size())) {
+        if (process::line_count(sway.app().output()) > int(to_last_alarm.size())) {
             to_last_alarm.push_back(double(*alarms.back().mapped - pressed));
             to_alarms_gone.push_back(double(*alarms.back().gone - pressed));
         } else {
@@ -100,14 +100,14 @@ void measure_presses(SwayDesktop& sway, const std::string& program, int overload
         to_alarms_gone);
     sway.keys({"Control_L", "q"});
     const auto status = sway.app().exit_status(settle_bound);
-    xkit::expect(status == 0, "Control+q at the end", "status 0", xkit::describe(status));
+    check::expect(status == 0, "Control+q at the end", "status 0", process::describe(status));
 }
 
 void run(int argc, char** argv)
 {
     if (argc != 5)
-        throw xkit::Failure("usage: wayland-bench PROGRAM QT_FLOOR RUNS OVERLOADS");
-    const xkit::TempDirectory directory;
+        throw check::Failure("usage: wayland-bench PROGRAM QT_FLOOR RUNS OVERLOADS");
+    const process::TempDirectory directory;
     SwayDesktop sway;
     measure_start_up(sway, argv[1], argv[2], std::stoi(argv[3]), directory.path());
     measure_presses(sway, argv[1], std::stoi(argv[4]), directory.path());
@@ -117,5 +117,5 @@ void run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return xkit::run_test([&] { run(argc, argv); });
+    return check::run_test([&] { run(argc, argv); });
 }

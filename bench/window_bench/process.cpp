@@ -32,7 +32,7 @@ std::filesystem::directory_iterator threads(pid_t pid)
 
 long status_value(pid_t pid, const std::string& name)
 {
-    const std::optional<long> value = xkit::status_field(pid, name);
+    const std::optional<long> value = proc_status::status_field(pid, name);
     if (!value)
         throw std::runtime_error("process " + std::to_string(pid) + " is gone");
     return *value;

@@ -7,8 +7,8 @@
 
 namespace bench {
 
-// The number on the "NAME:" line of /proc/PID/status (see xkit::status_field) of a process that
-// must still run.
+// The number on the "NAME:" line of /proc/PID/status (see proc_status::status_field) of a process
+// that must still run.
 long status_value(pid_t pid, const std::string& name);
 
 // CPU time spent so far, user and system, in clock ticks.

@@ -62,11 +62,11 @@ private:
 // Where the started programs' output goes; the bench reads none of it.
 const std::string& output_directory()
 {
-    static const xkit::TempDirectory temp_directory;
+    static const process::TempDirectory temp_directory;
     return temp_directory.path();
 }
 
-double milliseconds_between(xkit::Clock::time_point from, xkit::Clock::time_point to)
+double milliseconds_between(x11::Clock::time_point from, x11::Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
@@ -80,13 +80,13 @@ Started start(X11Display& x11, const std::string& program,
     const EnvironmentChange session(environment);
     const std::size_t before = x11.window_log().tops().size();
     const Time launched_on_server = x11.window_log().catch_up();
-    const auto launched = xkit::Clock::now();
-    auto process = std::make_unique<xkit::App>(std::vector{program}, directory);
-    const xkit::LoggedWindow* main = nullptr;
+    const auto launched = x11::Clock::now();
+    auto child = std::make_unique<process::Child>(std::vector{program}, directory);
+    const x11::LoggedWindow* main = nullptr;
     const auto mapped = [&] {
         const auto& tops = x11.window_log().tops();
         for (std::size_t i = before; i < tops.size() && main == nullptr; ++i)
-            if (tops[i].title == xkit::main_title && tops[i].mapped)
+            if (tops[i].title == x11::main_title && tops[i].mapped)
                 main = &tops[i];
         return main != nullptr;
     };
@@ -96,13 +96,13 @@ Started start(X11Display& x11, const std::string& program,
     const double to_mapped = double(*main->mapped - launched_on_server);
     // The heading was not on the screen at the look before, and was when the server answered this
     // one: the time this look began is as close as the bench can tell.
-    const auto deadline = xkit::Clock::now() + start_bound;
+    const auto deadline = x11::Clock::now() + start_bound;
     for (;;) {
-        const auto looked = xkit::Clock::now();
-        const xkit::Image heading =
-            x11.capture(window, 0, heading_top, xkit::main_width, heading_height);
+        const auto looked = x11::Clock::now();
+        const image::Image heading =
+            x11.capture(window, 0, heading_top, x11::main_width, heading_height);
         if (shows(heading, white) && shows(heading, main_background))
-            return {std::move(process), window, to_mapped, milliseconds_between(launched, looked)};
+            return {std::move(child), window, to_mapped, milliseconds_between(launched, looked)};
         if (looked >= deadline)
             throw std::runtime_error(program + " drew no heading");
         std::this_thread::sleep_for(look_interval);

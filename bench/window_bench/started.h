@@ -2,7 +2,7 @@
 // A program started by the bench, up to the moment its main window shows its heading.
 #pragma once
 
-#include "app.h"
+#include "child_process.h"
 #include "x11_display.h"
 
 #include <memory>
@@ -11,11 +11,11 @@
 
 namespace bench {
 
-using xkit::X11Display;
+using x11::X11Display;
 
 struct Started {
     // Ended when this goes.
-    std::unique_ptr<xkit::App> process;
+    std::unique_ptr<process::Child> program;
     Window main_window;
     // From the launch, in milliseconds: to the main window mapped on the X server's clock, which
     // counts whole milliseconds; to the heading's pixels on the screen on the bench's own clock,

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "screen/x11_screen.h"
 
+#include "screen/x11_compositor.h"
+#include "screen/x11_setup.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QExposeEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QRegion>
 #include <QScreen>
@@ -16,10 +20,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformwindow.h>
 #include <utility>
 #include <xcb/damage.h>
@@ -36,9 +40,7 @@ struct Free {
 template <typename T> using Reply = std::unique_ptr<T, Free>;
 
 struct Atoms {
-    xcb_atom_t compositor_selection; // a compositing manager owns _NET_WM_CM_S0 for screen 0
     xcb_atom_t skip_close_animation;
-    xcb_atom_t supported;
     xcb_atom_t frame_drawn;
     xcb_atom_t frame_timings;
     xcb_atom_t protocols;
@@ -49,33 +51,45 @@ struct Atoms {
 const Atoms& atoms(xcb_connection_t* connection)
 {
     static const Atoms interned = [connection] {
-        const char* const names[] = {"_NET_WM_CM_S0",         "_KDE_NET_WM_SKIP_CLOSE_ANIMATION",
-                                     "_NET_SUPPORTED",        "_NET_WM_FRAME_DRAWN",
-                                     "_NET_WM_FRAME_TIMINGS", "WM_PROTOCOLS",
-                                     "_NET_WM_SYNC_REQUEST",  "_NET_WM_SYNC_REQUEST_COUNTER"};
-        xcb_intern_atom_cookie_t cookies[std::size(names)];
-        for (std::size_t i = 0; i < std::size(names); ++i)
-            cookies[i] =
-                xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(names[i])), names[i]);
-        xcb_atom_t found[std::size(names)];
-        for (std::size_t i = 0; i < std::size(names); ++i) {
-            const Reply<xcb_intern_atom_reply_t> reply(
-                xcb_intern_atom_reply(connection, cookies[i], nullptr));
-            found[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        }
-        return Atoms{found[0], found[1], found[2], found[3],
-                     found[4], found[5], found[6], found[7]};
+        const auto found =
+            intern_atoms(connection, {"_KDE_NET_WM_SKIP_CLOSE_ANIMATION", "_NET_WM_FRAME_DRAWN",
+                                      "_NET_WM_FRAME_TIMINGS", "WM_PROTOCOLS",
+                                      "_NET_WM_SYNC_REQUEST", "_NET_WM_SYNC_REQUEST_COUNTER"});
+        return Atoms{found[0], found[1], found[2], found[3], found[4], found[5]};
     }();
     return interned;
 }
 
-bool names_frame_drawn(const xcb_get_property_reply_t* supported, const Atoms& names)
+// Whether the server has the DAMAGE extension, and the SYNC one below, each set up for this
+// connection once.
+bool damage_present(xcb_connection_t* connection)
 {
-    if (supported == nullptr || supported->format != 32)
-        return false;
-    const auto* atom = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported));
-    const int count = xcb_get_property_value_length(supported) / 4;
-    return std::find(atom, atom + count, names.frame_drawn) != atom + count;
+    static const bool present =
+        set_up_extension(connection, xcb_damage_id, [](xcb_connection_t* c) {
+            return xcb_damage_query_version(c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION)
+                .sequence;
+        });
+    return present;
+}
+
+bool sync_present(xcb_connection_t* connection)
+{
+    static const bool present = set_up_extension(connection, xcb_sync_id, [](xcb_connection_t* c) {
+        return xcb_sync_initialize(c, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION).sequence;
+    });
+    return present;
+}
+
+// Qt gives each of its top-level windows the same events, and selecting more on a window
+// replaces this client's choice: Qt's is read from the first window, once, and kept.
+std::uint32_t qt_window_events(xcb_connection_t* connection, xcb_window_t window)
+{
+    static const std::uint32_t events = [connection, window] {
+        const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, window), nullptr));
+        return attributes ? attributes->your_event_mask : 0;
+    }();
+    return events;
 }
 
 xcb_sync_int64_t sync_value(std::uint64_t value)
@@ -109,11 +123,16 @@ QRegion exposed_region(const QExposeEvent& event)
 // is mapped, and again as windows that covered part of it move away (a busy window manager may
 // raise a new window some time after mapping it). Qt paints each part as it is delivered. What
 // is still covered a while after the first part was shown stays so, under a window the user keeps
-// above it, and waiting longer would show no more of it.
+// above it, and waiting longer would show no more of it. A window covered whole gets no expose at
+// all; the server tells of it with a VisibilityNotify, and it is given the same while.
 class ServerExposure final : public QObject, public QAbstractNativeEventFilter {
 public:
-    explicit ServerExposure(QWidget& window) : window_(&window), id_(xcb_window_t(window.winId()))
+    ServerExposure(QWidget& window, xcb_connection_t* connection)
+        : window_(&window), id_(xcb_window_t(window.winId()))
     {
+        const std::uint32_t events =
+            qt_window_events(connection, id_) | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+        xcb_change_window_attributes(connection, id_, XCB_CW_EVENT_MASK, &events);
         QCoreApplication::instance()->installNativeEventFilter(this);
         window.windowHandle()->installEventFilter(this);
         rest_bound_.setSingleShot(true);
@@ -125,7 +144,8 @@ public:
     // the rest has had its time, and what it exposed is painted.
     bool painted() const
     {
-        return painted_whole_ || (!exposed_.isEmpty() && !rest_bound_.isActive());
+        return painted_whole_ ||
+               ((!exposed_.isEmpty() || covered_whole_) && !rest_bound_.isActive());
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
@@ -137,6 +157,15 @@ public:
         if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY &&
             static_cast<const xcb_map_notify_event_t*>(message)->window == id_)
             ++exposes_of_qt_;
+        if ((event->response_type & 0x7f) == XCB_VISIBILITY_NOTIFY) {
+            const auto* visibility = static_cast<const xcb_visibility_notify_event_t*>(message);
+            if (visibility->window != id_)
+                return false;
+            covered_whole_ = visibility->state == XCB_VISIBILITY_FULLY_OBSCURED;
+            if (covered_whole_ && exposed_.isEmpty() && !rest_bound_.isActive())
+                rest_bound_.start();
+            return true;
+        }
         return false;
     }
 
@@ -151,7 +180,7 @@ protected:
             --exposes_of_qt_;
             return false;
         }
-        if (exposed_.isEmpty())
+        if (exposed_.isEmpty() && !rest_bound_.isActive())
             rest_bound_.start();
         exposed_ += region;
         const QRect screen = window_->screen()->virtualGeometry();
@@ -166,6 +195,7 @@ private:
     int exposes_of_qt_ = 0;
     QRegion exposed_;
     bool painted_whole_ = false;
+    bool covered_whole_ = false;
     QTimer rest_bound_;
 };
 
@@ -175,8 +205,9 @@ private:
 // may never get. With the extended counter that GNOME's compositor speaks, a frame being drawn
 // keeps the counter odd and nothing of it is shown; once the counter is even, the compositor shows
 // the frame and then names the counter's value in a _NET_WM_FRAME_DRAWN message. Both counters
-// must be on the window before it is mapped, when nothing tells yet who will compose it; those who
-// speak neither leave them alone. Lives as long as its window, whose counters it keeps.
+// must be on the window before it is mapped, when nothing tells yet which way the compositor
+// speaks; one that speaks neither leaves them alone. Lives as long as its window, whose counters
+// it keeps.
 class SyncCounters final : public QObject, public QAbstractNativeEventFilter {
 public:
     SyncCounters(QWidget& window, xcb_connection_t* connection)
@@ -390,33 +421,23 @@ private:
     QTimer nothing_new_;
 };
 
-// Whether a compositor runs and which way it tells of its frames, asked before the window is
-// shown and read once it is drawn, so that the answers are for this window and cost no wait of
-// their own. The root's _NET_SUPPORTED may not tell the frames' way: a window manager that is
-// replaced may delete it after its successor set it; what the compositor says to the window does.
+// Shows a window on an X11 screen, the way the compositor that draws it takes, if one does: the
+// compositor's state is read as the window is made and as it is drawn, so that the answers are
+// for this window. The root's _NET_SUPPORTED may not tell the frames' way: a window manager that
+// is replaced may delete it after its successor set it; what the compositor says to the window
+// does.
 class X11Screen final : public ScreenReport {
 public:
-    explicit X11Screen(xcb_connection_t* connection)
-        : connection_(connection),
-          screen_(xcb_setup_roots_iterator(xcb_get_setup(connection)).data),
-          owner_(xcb_get_selection_owner(connection, atoms(connection).compositor_selection)),
-          supported_(xcb_get_property(connection, 0, screen_->root, atoms(connection).supported,
-                                      XCB_ATOM_ATOM, 0, 4096))
+    X11Screen(xcb_connection_t* connection, const xcb_screen_t& screen, X11Compositor& compositor)
+        : connection_(connection), screen_(screen), compositor_(compositor)
     {
-    }
-
-    ~X11Screen() override
-    {
-        if (!composited_) {
-            xcb_discard_reply(connection_, owner_.sequence);
-            xcb_discard_reply(connection_, supported_.sequence);
-        }
     }
 
     void about_to_show(QWidget& window) override
     {
-        exposure_.emplace(window);
-        if (sync_present(connection_))
+        exposure_.emplace(window, connection_);
+        // Where nothing composites, nothing waits for the counters.
+        if (compositor_.composites() && sync_present(connection_))
             counters_ = new SyncCounters(window, connection_);
     }
 
@@ -424,15 +445,11 @@ public:
 
     void drawn(QWidget& window) override
     {
-        const Reply<xcb_get_selection_owner_reply_t> owner(
-            xcb_get_selection_owner_reply(connection_, owner_, nullptr));
-        const Reply<xcb_get_property_reply_t> supported(
-            xcb_get_property_reply(connection_, supported_, nullptr));
-        composited_ = owner && owner->owner != XCB_NONE;
-        frames_announced_ = names_frame_drawn(supported.get(), atoms(connection_));
+        composited_ = compositor_.composites();
+        frames_announced_ = compositor_.frames_announced();
         if (counters_)
             awaited_frame_ = counters_->drawn();
-        if (!*composited_)
+        if (!composited_)
             return;
         // KWin's effects would go on showing the closed window, and the password in it, for the
         // length of their close animation; KWin reads the property whenever it changes.
@@ -445,15 +462,16 @@ public:
         // KWin keeps a window that does not take the focus below the active one, where nothing of
         // it would be seen; the program whose window is active may put it on top.
         window.raise();
-        frames_.emplace(connection_, *screen_, window);
+        if (!frames_named())
+            frames_.emplace(connection_, screen_, window);
     }
 
     bool shown() override
     {
-        if (!composited_.value_or(false) || !frames_)
+        if (!composited_)
             return true;
-        if (!counters_ || !(frames_announced_ || counters_->frames_named()))
-            return frames_->shown();
+        if (!frames_named())
+            return !frames_ || frames_->shown();
         if (!counters_->frame_shown(*awaited_frame_))
             return false;
         // GNOME's compositor fades a new normal window in from nothing: the first frame it
@@ -465,47 +483,16 @@ public:
     }
 
 private:
-    // Whether the server has the DAMAGE extension, and the SYNC one below, each set up for this
-    // connection once: the server honours an extension's requests once its client has said which
-    // version it speaks.
-    static bool damage_present(xcb_connection_t* connection)
+    // Whether the compositor names the frames that show the window.
+    bool frames_named() const
     {
-        static const bool present = [connection] {
-            const xcb_query_extension_reply_t* data =
-                xcb_get_extension_data(connection, &xcb_damage_id);
-            if (data == nullptr || !data->present)
-                return false;
-            std::free(xcb_damage_query_version_reply(
-                connection,
-                xcb_damage_query_version(connection, XCB_DAMAGE_MAJOR_VERSION,
-                                         XCB_DAMAGE_MINOR_VERSION),
-                nullptr));
-            return true;
-        }();
-        return present;
-    }
-
-    static bool sync_present(xcb_connection_t* connection)
-    {
-        static const bool present = [connection] {
-            const xcb_query_extension_reply_t* data =
-                xcb_get_extension_data(connection, &xcb_sync_id);
-            if (data == nullptr || !data->present)
-                return false;
-            std::free(xcb_sync_initialize_reply(
-                connection,
-                xcb_sync_initialize(connection, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION),
-                nullptr));
-            return true;
-        }();
-        return present;
+        return counters_ && (frames_announced_ || counters_->frames_named());
     }
 
     xcb_connection_t* connection_;
-    const xcb_screen_t* screen_;
-    xcb_get_selection_owner_cookie_t owner_;
-    xcb_get_property_cookie_t supported_;
-    std::optional<bool> composited_;
+    const xcb_screen_t& screen_;
+    X11Compositor& compositor_;
+    bool composited_ = false;
     bool frames_announced_ = false;
     std::optional<ServerExposure> exposure_;
     QPointer<SyncCounters> counters_;
@@ -518,7 +505,14 @@ private:
 
 std::unique_ptr<ScreenReport> x11_screen_report(xcb_connection_t* connection)
 {
-    return std::make_unique<X11Screen>(connection);
+    // Qt shows its windows on the screen the display names first.
+    const int number = int(reinterpret_cast<std::intptr_t>(
+        QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("x11screen")));
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int skipped = 0; skipped < number && screens.rem > 1; ++skipped)
+        xcb_screen_next(&screens);
+    return std::make_unique<X11Screen>(connection, *screens.data,
+                                       X11Compositor::of(connection, *screens.data, number));
 }
 
 } // namespace screen

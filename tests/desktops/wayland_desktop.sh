@@ -7,7 +7,9 @@
 # the compositor serves, and on gnome-shell PipeWire, through which it casts the screen. Every
 # process started here is ended when COMMAND ends or this script is interrupted. sway refuses to
 # run as root: as root, sway and COMMAND run as "nobody", with a home and TMPDIR of its own, so
-# COMMAND and what it reads must be readable by that user.
+# COMMAND and what it reads must be readable by that user. COMMAND also gets SCREEN_RECORD,
+# GNOME_SCREEN_RECORD, KWIN_SCREEN_RECORD, DESKTOP_KEYS and TYPE_KEYS, the tools the driver runs:
+# as the caller set them, or else those of the build that COMMAND comes from.
 set -euo pipefail
 
 usage() {
@@ -24,6 +26,19 @@ esac
 
 source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 unset DISPLAY WAYLAND_DISPLAY
+
+# The driver's screen recorders and key typist: where the caller has not named them, those of the
+# build that COMMAND comes from, the first folder above it with tests/wayland_desktop_tools.sh.
+# Exported here, before the drop to "nobody" below, which keeps them.
+if command_path=$(command -v "$1") && [ -e "$command_path" ]; then
+    build=$(dirname "$(realpath "$command_path")")
+    while [ "$build" != / ] && [ ! -f "$build/tests/wayland_desktop_tools.sh" ]; do
+        build=$(dirname "$build")
+    done
+    if [ -f "$build/tests/wayland_desktop_tools.sh" ]; then
+        source "$build/tests/wayland_desktop_tools.sh"
+    fi
+fi
 
 if [ "$desktop" = sway ] && [ "$(id -u)" -eq 0 ]; then
     tester=nobody

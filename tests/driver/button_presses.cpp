@@ -30,7 +30,7 @@ void Presses::press_and_settle()
     press();
     // The tally once the wait is over, not before it.
     const bool ended = desktop_.wait_until([&] { return settled(); }, settle_bound);
-    xkit::expect(ended, "press " + std::to_string(presses_), "its end", tally());
+    check::expect(ended, "press " + std::to_string(presses_), "its end", tally());
 }
 
 void Presses::press_until_flashing()
@@ -41,12 +41,12 @@ void Presses::press_until_flashing()
         press();
         const bool answered =
             desktop_.wait_until([&] { return alarms_shown() > before || settled(); }, settle_bound);
-        xkit::expect(answered, "press " + std::to_string(presses_), "its end or an alarm window",
-                     tally());
+        check::expect(answered, "press " + std::to_string(presses_), "its end or an alarm window",
+                      tally());
         if (alarms_shown() > before)
             return;
     }
-    throw xkit::Failure("no overload in " + std::to_string(presses_for_an_overload) + " presses");
+    throw check::Failure("no overload in " + std::to_string(presses_for_an_overload) + " presses");
 }
 
 bool Presses::settled()
@@ -68,9 +68,9 @@ void Presses::alive()
 {
     if (desktop_.app().running())
         return;
-    throw xkit::Failure("the program ended with " +
-                        xkit::describe(desktop_.app().exit_status(0ms)) +
-                        "; standard error: " + desktop_.app().errors().substr(0, 300));
+    throw check::Failure("the program ended with " +
+                         process::describe(desktop_.app().exit_status(0ms)) +
+                         "; standard error: " + desktop_.app().errors().substr(0, 300));
 }
 
 std::string Presses::tally()
@@ -99,31 +99,31 @@ Presses::Count Presses::count()
 
 void press_without_windows(Desktop& desktop, int overloads_wanted, const std::string& unchecked)
 {
-    using xkit::expect;
+    using check::expect;
     // One press in six overloads: fewer than three overloads in this many has a chance below 1e-9.
     constexpr int most_presses = 150;
     int presses = 0;
     int overloads = 0;
     while (presses < most_presses && (overloads < overloads_wanted || presses == overloads)) {
         expect(desktop.app().running(), "the program", "running",
-               xkit::describe(desktop.app().exit_status(0ms)));
+               process::describe(desktop.app().exit_status(0ms)));
         desktop.press_button();
         ++presses;
-        overloads = xkit::line_count(desktop.app().output());
+        overloads = process::line_count(desktop.app().output());
     }
     expect(overloads >= overloads_wanted && presses > overloads,
            "overloads in " + std::to_string(presses) + " presses",
            std::to_string(overloads_wanted) + " or more GRUX! lines and a password",
            std::to_string(overloads));
-    xkit::expect_equal(desktop.app().output(), grux_lines(overloads), "standard output");
+    check::expect_equal(desktop.app().output(), grux_lines(overloads), "standard output");
     std::printf("ok on %s: %d presses, %d overloads, one GRUX! line each\n", desktop.name().c_str(),
                 presses, overloads);
     std::printf("skipped on %s: %s, which this desktop does not show a client\n",
                 desktop.name().c_str(), unchecked.c_str());
     desktop.keys({"Control_L", "q"});
     const auto status = desktop.app().exit_status(facts::response_bound);
-    expect(status == 0, "Control+q", "status 0", xkit::describe(status));
-    xkit::expect_equal(desktop.app().errors(), std::string(), "standard error");
+    expect(status == 0, "Control+q", "status 0", process::describe(status));
+    check::expect_equal(desktop.app().errors(), std::string(), "standard error");
     std::puts("ok: Control+q ends the program with status 0, nothing on standard error");
 }
 

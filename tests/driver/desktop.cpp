@@ -2,12 +2,47 @@
 #include "desktop.h"
 
 #include "check.h"
-#include "wayland_desktop.h"
-#include "x11_desktop.h"
+#include "wayland_backend.h"
+#include "x11_backend.h"
 
 #include <cstdlib>
 
 namespace driver {
+
+void Desktop::point_at_button(int)
+{
+    throw check::Failure(name() + " gives the test no pointer to move");
+}
+
+void Desktop::park_pointer()
+{
+    throw check::Failure(name() + " gives the test no pointer to move");
+}
+
+std::optional<std::string> Desktop::app_id(WindowId)
+{
+    return std::nullopt;
+}
+
+std::optional<std::string> Desktop::window_class(WindowId)
+{
+    return std::nullopt;
+}
+
+int Desktop::asked_to_show(const std::string&)
+{
+    throw check::Failure(name() + " gives the test no record of the program's requests");
+}
+
+bool Desktop::made_one_after_another(const std::string&)
+{
+    throw check::Failure(name() + " gives the test no record of the program's requests");
+}
+
+std::optional<int> Desktop::shown_now(const std::string&)
+{
+    return std::nullopt;
+}
 
 std::unique_ptr<Desktop> open_desktop()
 {
@@ -21,7 +56,7 @@ std::unique_ptr<Desktop> open_desktop()
         return std::make_unique<RecordedDesktop>(RecordedDesktop::Kind::gnome_shell);
     if (std::getenv("WAYLAND_DISPLAY") != nullptr && desktop == "kwin")
         return std::make_unique<RecordedDesktop>(RecordedDesktop::Kind::kwin);
-    throw xkit::Failure("no driver for the desktop '" + desktop + "'");
+    throw check::Failure("no driver for the desktop '" + desktop + "'");
 }
 
 } // namespace driver

@@ -3,7 +3,7 @@
 // are written once against this, and each kind of display has a backend.
 #pragma once
 
-#include "app.h"
+#include "child_process.h"
 #include "facts.h"
 #include "image.h"
 
@@ -32,9 +32,12 @@ struct WindowSeen {
     // it; unset where the backend cannot see the screen.
     std::optional<long> on_screen;
     std::optional<long> off_screen;
+    // Where the desktop animates(), on_screen is the first frame that showed any of it: this is
+    // the first that showed it whole, at full colour, if one did.
+    std::optional<long> whole_on_screen;
 };
 
-using xkit::Band;
+using image::Band;
 
 class Desktop {
 public:
@@ -50,11 +53,19 @@ public:
     // Whether the desktop tiles the main window, which then takes the size the desktop gives it
     // rather than its own.
     virtual bool tiles() const { return false; }
+    // Whether the desktop fades or scales windows in: then a window is on the screen from the
+    // first frame that shows any of it, and off it once nothing of it shows.
+    virtual bool animates() const { return false; }
+    // Whether windows() is the display server's own record: when each window was made and asked
+    // to be shown, times to the server's millisecond, rather than events read late.
+    virtual bool records_requests() const { return false; }
+    // Whether the test can move the pointer, for point_at_button() and park_pointer().
+    virtual bool moves_pointer() const { return false; }
 
     // Starts `command`, the program and its arguments, and waits until its main window is on
     // screen. Any program it started before must have ended.
     virtual void start(const std::vector<std::string>& command, const std::string& directory) = 0;
-    virtual xkit::App& app() = 0;
+    virtual process::Child& app() = 0;
 
     // Presses "Generate Password" as a person would: a click where the desktop allows it, Space
     // with the button focused where not.
@@ -92,6 +103,10 @@ public:
     virtual void close(WindowId window) = 0;
     // Asks the window manager or compositor, on the user's behalf, to resize `window`.
     virtual void resize(WindowId window, int width, int height) = 0;
+    // Where moves_pointer(): the pointer over the button, `dx` pixels right of its middle, and away
+    // in the screen's far corner.
+    virtual void point_at_button(int dx);
+    virtual void park_pointer();
 
     // When each press of the button was made so far, on the clock of windows(); empty where the
     // backend cannot tell.
@@ -102,6 +117,18 @@ public:
     // Where `window` shows exactly `rgb`, top band first; empty if it is gone.
     virtual std::vector<Band> bands(WindowId window, unsigned long rgb) = 0;
     virtual WindowId main_window() const = 0;
+    // The Wayland app id of `window`, and the class of its WM_CLASS on X11, by which docks match it
+    // to its launcher entry; none where the desktop does not tell.
+    virtual std::optional<std::string> app_id(WindowId window);
+    virtual std::optional<std::string> window_class(WindowId window);
+
+    // Where records_requests(): windows titled `title` whose client asked for them to be shown,
+    // mapped by now or not, and whether each was made only once the one made before it was mapped.
+    virtual int asked_to_show(const std::string& title);
+    virtual bool made_one_after_another(const std::string& title);
+    // Windows titled `title` that a fresh look at the display finds shown, rather than the
+    // records; none where the backend has no other look.
+    virtual std::optional<int> shown_now(const std::string& title);
 
     // Takes in what the desktop reports until `done` holds (true) or `bound` has passed (false).
     virtual bool wait_until(const std::function<bool()>& done, milliseconds bound) = 0;

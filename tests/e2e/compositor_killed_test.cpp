@@ -23,7 +23,7 @@ constexpr int passwords_wanted = 3;
 
 void run(const std::string& program)
 {
-    const xkit::TempDirectory temp_directory;
+    const process::TempDirectory temp_directory;
     const auto desktop = open_desktop();
     desktop->start({program}, temp_directory.path());
     Presses presses(*desktop);
@@ -41,11 +41,12 @@ void run(const std::string& program)
         shown_before_kill = shown(titled(desktop->windows(), facts::alarm_title)) - alarms_before;
         during_overload = !presses.settled();
     }
-    xkit::expect(during_overload, "the compositor killed", "during an overload",
-                 "after it, " + std::to_string(attempts) + " times");
+    check::expect(during_overload, "the compositor killed", "during an overload",
+                  "after it, " + std::to_string(attempts) + " times");
     presses.alive();
-    xkit::expect(desktop->wait_until([&] { return presses.settled(); }, overload_bound),
-                 "the overload under way as the compositor was killed", "its end", presses.tally());
+    check::expect(desktop->wait_until([&] { return presses.settled(); }, overload_bound),
+                  "the overload under way as the compositor was killed", "its end",
+                  presses.tally());
     const auto alarms = titled(desktop->windows(), facts::alarm_title);
     const auto spans = times_on_screen(alarms, "alarm window", facts::alarm_delay.count());
     std::printf("ok: the compositor killed during an overload, at try %d, once %d of its alarm "
@@ -58,7 +59,7 @@ void run(const std::string& program)
 
     desktop->keys_in(desktop->main_window(), {"Control_L", "q"});
     const auto status = desktop->app().exit_status(facts::response_bound);
-    xkit::expect(status == 0, "Control+q", "status 0", xkit::describe(status));
+    check::expect(status == 0, "Control+q", "status 0", process::describe(status));
     std::puts("ok: Control+q ends the program with status 0");
 }
 
@@ -66,5 +67,5 @@ void run(const std::string& program)
 
 int main(int argc, char** argv)
 {
-    return xkit::run_test_of(argc, argv, run);
+    return check::run_test_of(argc, argv, run);
 }

@@ -26,8 +26,8 @@ std::string fifo(const char* variable)
 {
     const char* path = std::getenv(variable);
     if (path == nullptr || *path == '\0')
-        throw xkit::Failure(std::string(variable) +
-                            " is not set: the session takes no changes of its desktop");
+        throw check::Failure(std::string(variable) +
+                             " is not set: the session takes no changes of its desktop");
     return path;
 }
 
@@ -37,7 +37,7 @@ std::string reply_line(const std::string& path)
     // The session holds the FIFO open for writing: opening it does not wait.
     const int changed = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (changed < 0)
-        throw xkit::Failure("cannot open " + path);
+        throw check::Failure("cannot open " + path);
     const auto deadline = Clock::now() + change_bound;
     std::string line;
     char byte = 0;
@@ -79,8 +79,8 @@ DesktopNow change_desktop(const std::string& change)
     int composites = -1;
     int animates = -1;
     words >> ready >> composites >> animates;
-    xkit::expect(ready == "ready" && composites >= 0 && animates >= 0, "the change to " + change,
-                 "\"ready COMPOSITES ANIMATES\"", "\"" + reply + "\"");
+    check::expect(ready == "ready" && composites >= 0 && animates >= 0, "the change to " + change,
+                  "\"ready COMPOSITES ANIMATES\"", "\"" + reply + "\"");
     return {composites == 1, animates == 1};
 }
 

@@ -6,7 +6,6 @@
 //                                     moment of the close, 20240611 by default)
 #include "button_presses.h"
 #include "check.h"
-#include "x11_desktop.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,8 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace driver;
-using xkit::expect;
-using xkit::expect_equal;
+using check::expect;
+using check::expect_equal;
 
 constexpr milliseconds settle_bound = 60s;
 // Overloads in which the moment a case waits for may pass unseen on a busy machine.
@@ -48,7 +47,7 @@ int alarms_gone(Desktop& desktop)
 void expect_ended(Desktop& desktop, const std::string& how, int overloads)
 {
     const auto status = desktop.app().exit_status(facts::response_bound);
-    expect(status == 0, how, "status 0", xkit::describe(status));
+    expect(status == 0, how, "status 0", process::describe(status));
     expect_equal(desktop.app().output(), grux_lines(overloads), how + ", standard output");
     expect_equal(desktop.app().errors(), std::string(), how + ", standard error");
     const auto open_windows = [&] {
@@ -170,13 +169,14 @@ void during_and_after(Desktop& desktop, Presses& presses, const std::string& nam
                "none in " + std::to_string(overloads_tried) + " overloads");
     }
     const int overloads = presses.overloads();
-    if (auto* x11 = dynamic_cast<X11Desktop*>(&desktop)) {
+    if (desktop.records_requests()) {
         // The program's part: a window manager busy with a pop-up that comes and goes in 12 ms
         // now and then drops the request to show the window that follows it.
-        expect_equal(x11->asked_to_show(facts::alarm_title), facts::alarms_per_overload * overloads,
+        expect_equal(desktop.asked_to_show(facts::alarm_title),
+                     facts::alarms_per_overload * overloads,
                      name + ": alarm windows the program asked to show");
     }
-    expect_equal(xkit::line_count(desktop.app().output()), overloads,
+    expect_equal(process::line_count(desktop.app().output()), overloads,
                  name + ": lines on standard output");
     expect_quit(desktop, overloads, name + ", afterwards");
     std::printf("ok: %s (attempt %d, %d presses)\n", name.c_str(), attempt, presses.presses());
@@ -188,7 +188,7 @@ void quit_in_nested_overload(Desktop& desktop, Presses& presses)
 {
     // 600 presses with no 6 among them: (5/6)^600 < 1e-47.
     for (int press = 0; press < 600; ++press) {
-        const int lines = xkit::line_count(desktop.app().output());
+        const int lines = process::line_count(desktop.app().output());
         const int popups = int(titled(desktop.windows(), facts::popup_title).size());
         // After the first, Space in the main window, which may lie under alarm windows: the button
         // keeps the focus in it, and some desktops give a new pop-up the focus for a moment.
@@ -203,12 +203,12 @@ void quit_in_nested_overload(Desktop& desktop, Presses& presses)
                 const auto made = titled(desktop.windows(), facts::popup_title);
                 return int(made.size()) > popups &&
                        (made[std::size_t(popups)].gone ||
-                        xkit::line_count(desktop.app().output()) > lines);
+                        process::line_count(desktop.app().output()) > lines);
             },
             facts::response_bound);
         expect(answered, "press " + std::to_string(press + 1), "its pop-up closed or a GRUX! line",
                presses.tally());
-        const int now = xkit::line_count(desktop.app().output());
+        const int now = process::line_count(desktop.app().output());
         const int alarms = int(titled(desktop.windows(), facts::alarm_title).size());
         if (now > lines && alarms < facts::alarms_per_overload * (now - 1)) {
             desktop.keys({"Control_L", "q"});
@@ -219,7 +219,7 @@ void quit_in_nested_overload(Desktop& desktop, Presses& presses)
             return;
         }
     }
-    throw xkit::Failure("no overload ran nested in 600 presses");
+    throw check::Failure("no overload ran nested in 600 presses");
 }
 
 // Eight presses in one burst, faster than windows show, so that later ones arrive while earlier
@@ -271,7 +271,7 @@ void quit_in_burst(Desktop& desktop, const std::string& program, const std::stri
         burst(desktop, presses, true);
         // Its output is whole once it has ended.
         desktop.app().exit_status(facts::response_bound);
-        const int lines = xkit::line_count(desktop.app().output());
+        const int lines = process::line_count(desktop.app().output());
         expect_ended(desktop, "Control+q after eight presses", lines);
         if (lines > 0 || desktop.main_title() == facts::overload_title) {
             std::printf("ok: Control+q in a burst during an overload, attempt %d, %d GRUX! "
@@ -280,12 +280,12 @@ void quit_in_burst(Desktop& desktop, const std::string& program, const std::stri
             return;
         }
     }
-    throw xkit::Failure(std::to_string(tries) + " bursts of eight presses and no overload seen");
+    throw check::Failure(std::to_string(tries) + " bursts of eight presses and no overload seen");
 }
 
 void run(const std::string& program)
 {
-    const xkit::TempDirectory temp_directory;
+    const process::TempDirectory temp_directory;
     const auto desktop = open_desktop();
     const std::vector<std::pair<std::string, bool (*)(Desktop&, Presses&)>> flashing_cases{
         {"pressing Generate Password again", press_again},
@@ -318,5 +318,5 @@ void run(const std::string& program)
 
 int main(int argc, char** argv)
 {
-    return xkit::run_test_of(argc, argv, run);
+    return check::run_test_of(argc, argv, run);
 }

@@ -6,7 +6,6 @@
 //   generate_test PROGRAM     (the desktop is named by $DESKTOP)
 #include "button_presses.h"
 #include "check.h"
-#include "x11_desktop.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,8 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace driver;
-using xkit::expect;
-using xkit::expect_equal;
+using check::expect;
+using check::expect_equal;
 
 // Three overloads or more, and a password, in 150 presses: that there are fewer overloads has a
 // chance below 1e-9.
@@ -93,7 +92,7 @@ void expect_lifetimes(const std::vector<long>& popups, const std::vector<long>& 
 
 void run(const std::string& program)
 {
-    const xkit::TempDirectory temp_directory;
+    const process::TempDirectory temp_directory;
     const auto desktop = open_desktop();
     desktop->start({program}, temp_directory.path());
     if (!desktop->lists_windows()) {
@@ -102,7 +101,6 @@ void run(const std::string& program)
             "the windows, the title, the banners, the pop-ups left open and closing windows");
         return;
     }
-    auto* x11 = dynamic_cast<X11Desktop*>(desktop.get());
     Presses presses(*desktop);
     expect(desktop->wait_until([&] { return after(*desktop, 0); }, 10s), "at start",
            "the main window as built", "otherwise");
@@ -140,11 +138,11 @@ void run(const std::string& program)
     std::printf("figures on %s: password pop-ups mapped until closed %s; alarm windows %s\n",
                 desktop->name().c_str(), figures(lifetimes(popups)).c_str(),
                 figures(lifetimes(alarms)).c_str());
-    if (x11 != nullptr) {
+    if (desktop->records_requests()) {
         // The program waits up to a second for the window manager to map each window before its
         // timer starts. Had one taken that long, the record could not tell that from a program
         // that did not wait: its time of the request is not the program's start of the wait.
-        expect(x11->made_one_after_another(facts::alarm_title), "alarm windows",
+        expect(desktop->made_one_after_another(facts::alarm_title), "alarm windows",
                "each made once the one before had been mapped", "one made before");
         std::puts("ok: alarm windows shown in turn");
     } else {
@@ -153,7 +151,7 @@ void run(const std::string& program)
                     "do not\n",
                     desktop->name().c_str());
     }
-    expect_lifetimes(lifetimes(popups), lifetimes(alarms), x11 != nullptr);
+    expect_lifetimes(lifetimes(popups), lifetimes(alarms), desktop->records_requests());
 
     // What is left open is the main window, retitled, and the overloads' pop-ups, empty: the
     // pop-ups' background everywhere, no green password.
@@ -210,7 +208,7 @@ void run(const std::string& program)
     desktop->close(desktop->main_window());
     const auto status = desktop->app().exit_status(facts::response_bound);
     expect(status == 0, "closing the main window with pop-ups open", "status 0",
-           xkit::describe(status));
+           process::describe(status));
     const bool all_gone = desktop->wait_until(
         [&] {
             const auto now = desktop->windows();
@@ -230,5 +228,5 @@ void run(const std::string& program)
 
 int main(int argc, char** argv)
 {
-    return xkit::run_test_of(argc, argv, run);
+    return check::run_test_of(argc, argv, run);
 }

@@ -6,8 +6,7 @@
 //   lifecycle_test PROGRAM     (the desktop is named by $DESKTOP)
 #include "button_presses.h"
 #include "check.h"
-#include "wayland_desktop.h"
-#include "x11_desktop.h"
+#include "desktop.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace driver;
-using xkit::expect;
-using xkit::expect_equal;
+using check::expect;
+using check::expect_equal;
 
 constexpr unsigned long button_colour = 0x333333;
 constexpr unsigned long button_under_pointer = 0x555555;
@@ -79,7 +78,7 @@ std::string open_windows(Desktop& desktop)
 void expect_ended(Desktop& desktop, const std::string& how, const std::string& when)
 {
     const auto status = desktop.app().exit_status(facts::response_bound);
-    expect(status == 0, when + ", " + how, "status 0", xkit::describe(status));
+    expect(status == 0, when + ", " + how, "status 0", process::describe(status));
     expect_equal(desktop.app().errors(), std::string(), when + ", standard error");
 }
 
@@ -130,9 +129,8 @@ void arguments(Desktop& desktop, const std::string& program, const std::string& 
 
 void app_id(Desktop& desktop)
 {
-    if (auto* sway = dynamic_cast<SwayDesktop*>(&desktop)) {
-        expect_equal(sway->app_id(desktop.main_window()), std::string(APP_ID),
-                     "the main window's app id");
+    if (const auto id = desktop.app_id(desktop.main_window())) {
+        expect_equal(*id, std::string(APP_ID), "the main window's app id");
         std::puts("ok: app id " APP_ID);
     } else {
         std::printf("skipped on %s: the app id, which only sway tells here\n",
@@ -143,7 +141,7 @@ void app_id(Desktop& desktop)
 // The button turns #555555 while the pointer is over it, and back again once it has left. The
 // pointer moves on the button by a pixel each look, as a hand does: on KWin one motion now and
 // then left the button unlit.
-void button_colours(X11Desktop& desktop)
+void button_colours(Desktop& desktop)
 {
     int dx = 0;
     expect(desktop.wait_until(
@@ -161,7 +159,7 @@ void button_colours(X11Desktop& desktop)
 
 // Resized by the window manager, the main window keeps the heading and the button at their sizes
 // and distances from the top, centred: each moves sideways by half the change of width.
-void resizes(X11Desktop& desktop)
+void resizes(Desktop& desktop)
 {
     const WindowId main = desktop.main_window();
     const auto at_start = desktop.bands(main, facts::heading_colour);
@@ -218,21 +216,25 @@ void keys_ignored(Desktop& desktop)
 
 void run(const std::string& program)
 {
-    const xkit::TempDirectory temp_directory;
+    const process::TempDirectory temp_directory;
     const auto desktop = open_desktop();
-    auto* x11 = dynamic_cast<X11Desktop*>(desktop.get());
     arguments(*desktop, program, temp_directory.path());
 
     desktop->start({program}, temp_directory.path());
     app_id(*desktop);
-    if (x11 != nullptr) {
-        button_colours(*x11);
-        resizes(*x11);
-    } else {
-        std::printf("skipped on %s: the button under the pointer and resizes by the window "
-                    "manager, which only X11 desktops give the test\n",
+    if (desktop->moves_pointer())
+        button_colours(*desktop);
+    else
+        std::printf("skipped on %s: the button under the pointer, which the test cannot move "
+                    "there\n",
                     desktop->name().c_str());
-    }
+    // Where the desktop tiles, the window takes the size it gives.
+    if (desktop->lists_windows() && !desktop->tiles())
+        resizes(*desktop);
+    else
+        std::printf("skipped on %s: resizes by the window manager, which this desktop does not "
+                    "leave to the test\n",
+                    desktop->name().c_str());
     keys_ignored(*desktop);
     if (desktop->lists_windows()) {
         desktop->close(desktop->main_window());
@@ -250,5 +252,5 @@ void run(const std::string& program)
 
 int main(int argc, char** argv)
 {
-    return xkit::run_test_of(argc, argv, run);
+    return check::run_test_of(argc, argv, run);
 }

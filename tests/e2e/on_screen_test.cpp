@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-// What a person at the desktop sees of presses of "Generate Password": every password on the
-// screen with its green text, for an instant but no less than its 10 ms; every alarm window of an
-// overload on the screen for its 250 ms; after the overloads the title, a banner each and their
-// empty pop-ups; and Control+q ending the program with status 0.
+// What the screen shows of presses of "Generate Password": every password on the screen with its
+// green text, for an instant but no less than its 10 ms; every alarm window of an overload on the
+// screen for its 250 ms; and Control+q ending the program with status 0. What the windows and
+// standard output show of the overloads is for the generate scenario.
 //   on_screen_test PROGRAM     (the desktop is named by $DESKTOP)
 #include "button_presses.h"
 #include "check.h"
 #include "screen_spans.h"
-#include "x11_desktop.h"
+#include "table.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,8 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace driver;
-using xkit::expect;
-using xkit::expect_equal;
+using check::expect;
+using check::expect_equal;
 
 // Two overloads or more in 150 presses: that there are fewer has a chance of about 1e-10.
 constexpr int most_presses = 150;
@@ -93,6 +93,18 @@ bool faded_out(const std::vector<WindowSeen>& windows)
     });
 }
 
+// One run's figure NAME for docs/benchmarks.md, as the table's summary of `spans`, the figure
+// named "On DESKTOP: NAME"; none where there are no spans.
+void print_figure(const Desktop& desktop, const std::string& name, std::vector<long> spans)
+{
+    if (spans.empty())
+        return;
+    std::ranges::sort(spans);
+    bench::print_summary("On " + desktop.name() + ": " + name, "ms", 0,
+                         double(spans[(spans.size() - 1) / 2]), double(spans.front()),
+                         double(spans.back()), spans.size());
+}
+
 // How long each of `windows` was seen on the screen, to the first look that no longer saw it.
 std::vector<long> times_seen(const std::vector<WindowSeen>& windows)
 {
@@ -103,28 +115,18 @@ std::vector<long> times_seen(const std::vector<WindowSeen>& windows)
     return spans;
 }
 
-void expect_sizes(const std::vector<WindowSeen>& windows, int width, int height)
-{
-    for (const WindowSeen& window : windows)
-        expect(window.width == width && window.height == height, "a window '" + window.title + "'",
-               std::to_string(width) + "x" + std::to_string(height),
-               std::to_string(window.width) + "x" + std::to_string(window.height));
-}
-
 void run(const std::string& program)
 {
-    const xkit::TempDirectory temp_directory;
+    const process::TempDirectory temp_directory;
     const auto desktop = open_desktop();
     desktop->start({program}, temp_directory.path());
     if (!desktop->lists_windows()) {
         press_without_windows(*desktop, overloads_wanted,
-                              "the windows, what the screen showed, the title, the banners and the "
-                              "pop-ups left open");
+                              "the windows and what the screen showed of them");
         return;
     }
     Presses presses(*desktop);
-    const auto* x11 = dynamic_cast<const X11Desktop*>(desktop.get());
-    const bool fades = x11 != nullptr && x11->animates();
+    const bool fades = desktop->animates();
 
     int overloads = 0;
     while (presses.presses() < most_presses &&
@@ -142,13 +144,9 @@ void run(const std::string& program)
     const auto windows = desktop->windows();
     const auto popups = titled(windows, facts::popup_title);
     const auto alarms = titled(windows, facts::alarm_title);
-    expect_equal(int(alarms.size()), facts::alarms_per_overload * overloads, "alarm windows made");
-    expect_sizes(popups, facts::popup_width, facts::popup_height);
-    expect_sizes(alarms, facts::alarm_width, facts::alarm_height);
     std::vector<WindowSeen> passwords;
-    std::vector<WindowSeen> left_open;
-    for (const WindowSeen& popup : popups)
-        (popup.gone ? passwords : left_open).push_back(popup);
+    std::ranges::copy_if(popups, std::back_inserter(passwords),
+                         [](const WindowSeen& popup) { return popup.gone.has_value(); });
     std::printf("ok on %s: %d presses, %zu passwords, %d overloads of %d alarm windows\n",
                 desktop->name().c_str(), presses.presses(), passwords.size(), overloads,
                 facts::alarms_per_overload);
@@ -166,15 +164,15 @@ void run(const std::string& program)
             expect_instants(passwords);
         std::printf("ok: every password on the screen%s, every alarm window on the screen\n",
                     fades ? ", fading in at least" : " with its green text");
-        std::printf("figures on %s: passwords on screen until closed %s; passwords on screen until "
-                    "seen gone %s; alarm "
-                    "windows on screen until closed %s\n",
-                    desktop->name().c_str(), figures(password_spans).c_str(),
-                    figures(times_seen(passwords)).c_str(), figures(alarm_spans).c_str());
+        print_figure(*desktop, "passwords on screen until closed", password_spans);
+        print_figure(*desktop, "passwords on screen until seen gone", times_seen(passwords));
+        print_figure(*desktop, "alarm windows on screen until closed", alarm_spans);
         // Where windows fade in, the program may close a pop-up before it is ever whole: on the
         // screen above means its first frame, so how many were also seen whole is told apart.
         if (fades) {
-            const int whole = x11->shown_in_full(passwords);
+            const int whole = int(std::ranges::count_if(passwords, [](const WindowSeen& password) {
+                return password.whole_on_screen.has_value();
+            }));
             const auto long_enough = std::ranges::count_if(
                 password_spans, [](long span) { return span >= facts::popup_delay.count(); });
             std::printf("figures on %s, which fades windows in: passwords seen at full colour %d, "
@@ -186,46 +184,17 @@ void run(const std::string& program)
                         figures(times_seen(passwords)).c_str());
         }
         const PressFigures from_presses = press_figures(desktop->press_times(), windows);
-        std::printf("figures on %s: press to password on screen %s; overload press to last alarm "
-                    "window on screen %s\n",
-                    desktop->name().c_str(), figures(from_presses.to_password).c_str(),
-                    figures(from_presses.to_last_alarm).c_str());
+        print_figure(*desktop, "press to password on screen", from_presses.to_password);
+        print_figure(*desktop, "overload press to last alarm window on screen",
+                     from_presses.to_last_alarm);
     } else {
         std::printf("skipped on %s: what the screen showed, which this desktop does not tell\n",
                     desktop->name().c_str());
     }
 
-    // What the overloads leave: the title, one banner each of red words on #111111, one "GRUX!"
-    // line each, and their pop-ups open and empty.
-    expect_equal(desktop->main_title(), facts::overload_title, "the main window's title");
-    expect(desktop->wait_until(
-               [&] {
-                   return int(desktop->bands(desktop->main_window(), facts::banner_text).size()) ==
-                          overloads;
-               },
-               10s),
-           "the main window", std::to_string(overloads) + " red banners",
-           text(desktop->bands(desktop->main_window(), facts::banner_text)));
-    expect_equal(desktop->app().output(), grux_lines(overloads), "standard output");
-    expect_equal(int(left_open.size()), overloads, "pop-ups left open");
-    const Band whole{0, facts::popup_height - 1, 0, facts::popup_width - 1};
-    for (const WindowSeen& popup : left_open) {
-        desktop->focus(popup.id);
-        expect(desktop->wait_until(
-                   [&] {
-                       return desktop->bands(popup.id, facts::popup_background) ==
-                                  std::vector<Band>{whole} &&
-                              desktop->bands(popup.id, facts::password_colour).empty();
-                   },
-                   10s),
-               "a pop-up left open", "empty, #1e1e1e all over",
-               text(desktop->bands(popup.id, facts::popup_background)) + " of #1e1e1e");
-    }
-    std::puts("ok: the title, the banners, the GRUX! lines and the empty pop-ups");
-
     desktop->keys_in(desktop->main_window(), {"Control_L", "q"});
     const auto status = desktop->app().exit_status(facts::response_bound);
-    expect(status == 0, "Control+q", "status 0", xkit::describe(status));
+    expect(status == 0, "Control+q", "status 0", process::describe(status));
     std::puts("ok: Control+q ends the program with status 0");
 }
 
@@ -233,5 +202,5 @@ void run(const std::string& program)
 
 int main(int argc, char** argv)
 {
-    return xkit::run_test_of(argc, argv, run);
+    return check::run_test_of(argc, argv, run);
 }

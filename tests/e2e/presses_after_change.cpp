@@ -39,11 +39,11 @@ void expect_presses_answered(Desktop& desktop, Presses& presses, const DesktopNo
         overloads = presses.overloads() - overloads_before;
         passwords = presses.presses() - presses_before - overloads;
     }
-    xkit::expect(overloads > 0 && passwords >= passwords_wanted,
-                 where + ": " + std::to_string(presses.presses() - presses_before) + " presses",
-                 std::to_string(passwords_wanted) + " passwords and an overload",
-                 std::to_string(passwords) + " passwords and " + std::to_string(overloads) +
-                     " overloads");
+    check::expect(overloads > 0 && passwords >= passwords_wanted,
+                  where + ": " + std::to_string(presses.presses() - presses_before) + " presses",
+                  std::to_string(passwords_wanted) + " passwords and an overload",
+                  std::to_string(passwords) + " passwords and " + std::to_string(overloads) +
+                      " overloads");
 
     std::vector<WindowSeen> made;
     std::ranges::copy_if(desktop.windows(), std::back_inserter(made),
@@ -52,10 +52,10 @@ void expect_presses_answered(Desktop& desktop, Presses& presses, const DesktopNo
     std::ranges::copy_if(titled(made, facts::popup_title), std::back_inserter(shown_passwords),
                          [](const WindowSeen& window) { return window.gone.has_value(); });
     const auto alarms = titled(made, facts::alarm_title);
-    xkit::expect_equal(int(alarms.size()), facts::alarms_per_overload * overloads,
-                       where + ": alarm windows made");
-    xkit::expect_equal(desktop.app().output(), grux_lines(presses.overloads()),
-                       where + ": standard output");
+    check::expect_equal(int(alarms.size()), facts::alarms_per_overload * overloads,
+                        where + ": alarm windows made");
+    check::expect_equal(desktop.app().output(), grux_lines(presses.overloads()),
+                        where + ": standard output");
     if (now.animates) {
         // GNOME Shell fades each window in from the frame the program counts from, and shows a
         // password at full colour, if at all, only as its close animation starts; the screen

@@ -11,14 +11,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace driver;
-using xkit::expect;
-using xkit::expect_equal;
+using check::expect;
+using check::expect_equal;
 
 constexpr milliseconds settle_bound = 60s;
 
 void run(const std::string& program)
 {
-    const xkit::TempDirectory temp_directory;
+    const process::TempDirectory temp_directory;
     const auto desktop = open_desktop();
     // The overload is followed to its end through the program's windows.
     expect(desktop->lists_windows(), "the desktop", "one that lists the program's windows",
@@ -39,7 +39,7 @@ void run(const std::string& program)
         expect(ended, when + ", the overload", "its end", presses.tally());
         desktop->keys_in(desktop->main_window(), {"Control_L", "q"});
         const auto status = desktop->app().exit_status(facts::response_bound);
-        expect(status == 0, when + ", Control+q", "status 0", xkit::describe(status));
+        expect(status == 0, when + ", Control+q", "status 0", process::describe(status));
         expect_equal(desktop->app().errors(), std::string(), when + ", standard error");
         std::printf("ok: stdout %s (%d presses)\n", name.c_str(), presses.presses());
     }
@@ -49,5 +49,5 @@ void run(const std::string& program)
 
 int main(int argc, char** argv)
 {
-    return xkit::run_test_of(argc, argv, run);
+    return check::run_test_of(argc, argv, run);
 }

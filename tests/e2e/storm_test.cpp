@@ -7,12 +7,13 @@
 // every system call of each of its threads and so widens any race between the toolkit's threads
 // and the windows' destruction, it lives through a storm in which the desktop closes every alarm
 // window as it shows, as a user's close binding would.
-// Prints the first storm's figures as NAME=VALUE pairs on a line after "figures:".
+// Prints the first storm's figures for docs/benchmarks.md as the table's samples.
 //   storm_test PROGRAM     (the desktop is named by $DESKTOP; STORM_SECONDS: least length of the
 //                           first storm, 15 by default)
 #include "button_presses.h"
 #include "check.h"
 #include "proc_status.h"
+#include "table.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,8 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace driver;
-using xkit::expect;
-using xkit::expect_equal;
+using check::expect;
+using check::expect_equal;
 using Clock = std::chrono::steady_clock;
 
 constexpr milliseconds press_delay = 10ms;
@@ -104,7 +105,7 @@ public:
     // whether it should have ended is for the caller to check.
     void sample()
     {
-        const std::optional<long> stack = xkit::status_field(desktop_.app().pid(), "VmStk");
+        const std::optional<long> stack = proc_status::status_field(desktop_.app().pid(), "VmStk");
         if (!stack)
             return;
         peak_stack = std::max(peak_stack, *stack);
@@ -116,7 +117,7 @@ public:
         const int alarms = on_screen(windows, facts::alarm_title);
         // Every overload leaves its pop-up open and empty; the rest are pop-ups showing passwords.
         const int open_passwords =
-            on_screen(windows, facts::popup_title) - xkit::line_count(desktop_.app().output());
+            on_screen(windows, facts::popup_title) - process::line_count(desktop_.app().output());
         peak_alarms = std::max(peak_alarms, alarms);
         peak_open_passwords = std::max(peak_open_passwords, open_passwords);
         expect(alarms <= alarm_bound, "alarm windows on screen", "at most 240",
@@ -153,9 +154,9 @@ Clock::time_point drain(Desktop& desktop, const std::string& when)
     const bool drained = desktop.wait_until(
         [&] {
             if (!desktop.app().running())
-                throw xkit::Failure(when + ": the program ended with " +
-                                    xkit::describe(desktop.app().exit_status(0ms)) +
-                                    "; standard error: " + desktop.app().errors().substr(0, 300));
+                throw check::Failure(when + ": the program ended with " +
+                                     process::describe(desktop.app().exit_status(0ms)) +
+                                     "; standard error: " + desktop.app().errors().substr(0, 300));
             const auto windows = desktop.windows();
             const auto popups = titled(windows, facts::popup_title);
             const auto alarms = titled(windows, facts::alarm_title);
@@ -164,7 +165,7 @@ Clock::time_point drain(Desktop& desktop, const std::string& when)
             tally = std::to_string(popups.size()) + " pop-ups made, " +
                     std::to_string(open_popups) + " open; " + std::to_string(alarms.size()) +
                     " alarm windows made, " + std::to_string(open_alarms) + " open; " +
-                    std::to_string(xkit::line_count(desktop.app().output())) + " GRUX! lines";
+                    std::to_string(process::line_count(desktop.app().output())) + " GRUX! lines";
             if (tally != last) {
                 last = tally;
                 last_change = Clock::now();
@@ -186,7 +187,7 @@ long milliseconds_between(Clock::time_point from, Clock::time_point to)
 // Control+q in the middle of a storm, after 3 s of it.
 void quit_in_storm(Desktop& desktop, Storm& storm)
 {
-    const int lines_before = xkit::line_count(desktop.app().output());
+    const int lines_before = process::line_count(desktop.app().output());
     storm.presses(30s, 0, false, 3s, [&] {
         storm.sample();
         if (desktop.lists_windows())
@@ -195,12 +196,22 @@ void quit_in_storm(Desktop& desktop, Storm& storm)
             desktop.keys({"Control_L", "q"});
     });
     const auto status = desktop.app().exit_status(30s);
-    expect(status == 0, "Control+q during a storm", "status 0", xkit::describe(status));
-    const int lines = xkit::line_count(desktop.app().output());
+    expect(status == 0, "Control+q during a storm", "status 0", process::describe(status));
+    const int lines = process::line_count(desktop.app().output());
     expect(lines >= lines_before && desktop.app().output() == grux_lines(lines), "standard output",
            "only GRUX! lines", desktop.app().output().substr(0, 300));
     expect_equal(desktop.app().errors().substr(0, 300), std::string(), "standard error");
     std::puts("ok: Control+q during a storm");
+}
+
+// A figure of the storm for docs/benchmarks.md, one sample of it: "Storm of SECONDS s at 100
+// clicks/s: NAME", SECONDS the storm's least length.
+void print_figure(std::chrono::seconds storm_span, const std::string& name, const std::string& unit,
+                  int decimals, double value)
+{
+    bench::print_samples("Storm of " + std::to_string(storm_span.count()) +
+                             " s at 100 clicks/s: " + name,
+                         unit, decimals, {value});
 }
 
 void measured_storm(Desktop& desktop)
@@ -225,17 +236,21 @@ void measured_storm(Desktop& desktop)
             milliseconds_between(storm.last_press, drain(desktop, "after the storm"));
         const int actions = made(desktop, facts::popup_title);
         const int overloads_seen = overloads(desktop);
-        expect_equal(xkit::line_count(desktop.app().output()), overloads_seen,
+        expect_equal(process::line_count(desktop.app().output()), overloads_seen,
                      "GRUX! lines, against overloads");
         expect(actions > actions_wanted, "presses that reached the program", "more than 100",
                std::to_string(actions));
-        const std::optional<long> peak_resident = xkit::status_field(desktop.app().pid(), "VmHWM");
+        const std::optional<long> peak_resident =
+            proc_status::status_field(desktop.app().pid(), "VmHWM");
         expect(peak_resident.has_value(), "after the storm", "the program running", "it ended");
-        std::printf("figures: storm_seconds=%ld actions=%d overloads=%d peak_stack_kib=%ld "
-                    "peak_resident_kib=%ld peak_alarms_on_screen=%d peak_passwords_on_screen=%d "
-                    "drain_ms=%ld\n",
-                    storm_seconds, actions, overloads_seen, storm.peak_stack, *peak_resident,
-                    storm.peak_alarms, storm.peak_open_passwords, std::max(0L, drain_ms));
+        std::printf("figures: a storm of %ld s, %d overloads\n", storm_seconds, overloads_seen);
+        print_figure(storm_span, "actions run", "", 0, actions);
+        print_figure(storm_span, "peak stack (VmStk)", "kiB", 0, double(storm.peak_stack));
+        print_figure(storm_span, "peak memory (VmHWM)", "MiB", 1, double(*peak_resident) / 1024);
+        print_figure(storm_span, "peak alarm windows on screen", "", 0, storm.peak_alarms);
+        print_figure(storm_span, "peak password pop-ups on screen", "", 0,
+                     storm.peak_open_passwords);
+        print_figure(storm_span, "last click to drained", "ms", 0, double(std::max(0L, drain_ms)));
 
         // The next press is answered as before.
         const int before = made(desktop, facts::popup_title);
@@ -246,9 +261,9 @@ void measured_storm(Desktop& desktop)
         std::puts("ok: the storm drained, one GRUX! line per overload, the next press answered");
     } else {
         expect(desktop.app().running(), "after the storm", "the program running",
-               xkit::describe(desktop.app().exit_status(0ms)));
-        std::printf("figures: storm_seconds=%ld peak_stack_kib=%ld\n", storm_seconds,
-                    storm.peak_stack);
+               process::describe(desktop.app().exit_status(0ms)));
+        std::printf("figures: a storm of %ld s\n", storm_seconds);
+        print_figure(storm_span, "peak stack (VmStk)", "kiB", 0, double(storm.peak_stack));
         std::printf("skipped on %s: the windows on screen, the drain, the GRUX! lines against "
                     "overloads and the next press's pop-up, which this desktop does not show a "
                     "client\n",
@@ -267,12 +282,12 @@ void traced_storm(Desktop& desktop, const std::string& program, const std::strin
     expect(popups >= 8, "pop-ups for 200 presses under strace", "8 or more",
            std::to_string(popups));
     const int overloads_seen = overloads(desktop);
-    expect_equal(xkit::line_count(desktop.app().output()), overloads_seen,
+    expect_equal(process::line_count(desktop.app().output()), overloads_seen,
                  "under strace, GRUX! lines against overloads");
     desktop.keys_in(desktop.main_window(), {"Control_L", "q"});
     const auto status = desktop.app().exit_status(30s);
     expect(status == 0, "Control+q after the storm under strace", "status 0",
-           xkit::describe(status));
+           process::describe(status));
     expect_equal(desktop.app().errors().substr(0, 1000), std::string(),
                  "under strace, standard error");
     std::printf("ok: under strace, %d pop-ups and %d overloads for 200 presses, the alarm windows "
@@ -282,7 +297,7 @@ void traced_storm(Desktop& desktop, const std::string& program, const std::strin
 
 void run(const std::string& program)
 {
-    const xkit::TempDirectory temp_directory;
+    const process::TempDirectory temp_directory;
     const auto desktop = open_desktop();
     desktop->start({program}, temp_directory.path());
     measured_storm(*desktop);
@@ -299,5 +314,5 @@ void run(const std::string& program)
 
 int main(int argc, char** argv)
 {
-    return xkit::run_test_of(argc, argv, run);
+    return check::run_test_of(argc, argv, run);
 }

@@ -19,7 +19,7 @@ constexpr int passwords_wanted = 2;
 
 void run(const std::string& program, const std::vector<std::string>& window_managers)
 {
-    const xkit::TempDirectory temp_directory;
+    const process::TempDirectory temp_directory;
     const auto desktop = open_desktop();
     desktop->start({program}, temp_directory.path());
     Presses presses(*desktop);
@@ -35,7 +35,7 @@ void run(const std::string& program, const std::vector<std::string>& window_mana
 
     desktop->keys_in(desktop->main_window(), {"Control_L", "q"});
     const auto status = desktop->app().exit_status(facts::response_bound);
-    xkit::expect(status == 0, "Control+q", "status 0", xkit::describe(status));
+    check::expect(status == 0, "Control+q", "status 0", process::describe(status));
     std::puts("ok: Control+q ends the program with status 0");
 }
 
@@ -47,5 +47,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s PROGRAM WINDOW_MANAGER...\n", argv[0]);
         return 2;
     }
-    return xkit::run_test([&] { run(argv[1], {argv + 2, argv + argc}); });
+    return check::run_test([&] { run(argv[1], {argv + 2, argv + argc}); });
 }

@@ -3,8 +3,8 @@
 // error and status 1, no core dump, nothing on standard output and nothing left in the runtime
 // directory. It needs no desktop, so it runs once.
 //   without_display_test PROGRAM
-#include "app.h"
 #include "check.h"
+#include "child_process.h"
 #include "facts.h"
 
 #include <cstdio>
@@ -14,8 +14,8 @@
 
 namespace {
 
-using xkit::expect;
-using xkit::expect_equal;
+using check::expect;
+using check::expect_equal;
 
 struct Case {
     std::string name;
@@ -26,7 +26,7 @@ struct Case {
 
 void run(const std::string& program)
 {
-    const xkit::TempDirectory temp_directory;
+    const process::TempDirectory temp_directory;
     const std::vector<Case> cases{
         {"no display at all", {}},
         {"a Wayland display that no compositor serves",
@@ -44,9 +44,9 @@ void run(const std::string& program)
         for (const auto& [name, value] : tried.set)
             setenv(name.c_str(), value.c_str(), 1);
 
-        xkit::App app({program}, temp_directory.path());
+        process::Child app({program}, temp_directory.path());
         const auto status = app.exit_status(facts::response_bound);
-        expect(status == 1, tried.name, "status 1", xkit::describe(status));
+        expect(status == 1, tried.name, "status 1", process::describe(status));
         expect(app.errors().find("no Qt platform plugin could be initialized") != std::string::npos,
                tried.name + ", standard error", "the toolkit's reason", app.errors());
         expect_equal(app.output(), std::string(), tried.name + ", standard output");
@@ -60,5 +60,5 @@ void run(const std::string& program)
 
 int main(int argc, char** argv)
 {
-    return xkit::run_test_of(argc, argv, run);
+    return check::run_test_of(argc, argv, run);
 }

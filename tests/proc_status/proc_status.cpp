@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace xkit {
+namespace proc_status {
 
 std::optional<long> status_field(pid_t pid, const std::string& name)
 {
@@ -21,4 +21,4 @@ std::optional<long> status_field(pid_t pid, const std::string& name)
     return std::nullopt;
 }
 
-} // namespace xkit
+} // namespace proc_status

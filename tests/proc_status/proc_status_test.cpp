@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using xkit::status_field;
+using proc_status::status_field;
 
 class ProcStatusTest : public QObject {
     Q_OBJECT

@@ -2,8 +2,8 @@
 // The run that privacy_audit.sh traces: presses "Generate Password", each press followed to its
 // end, until the program has shown passwords and overloads, then quits it with Control+q.
 //   audit_presses COMMAND...     (the desktop is named by $DESKTOP)
-// COMMAND runs the program in the process it starts (see xkit::App), such as env and strace -D.
-// Prints its figures as NAME=VALUE lines: presses, passwords, overloads.
+// COMMAND runs the program in the process it starts (see process::Child), such as env and strace
+// -D. Prints its figures as NAME=VALUE lines: presses, passwords, overloads.
 #include "button_presses.h"
 #include "check.h"
 
@@ -12,7 +12,7 @@
 namespace {
 
 using namespace driver;
-using xkit::expect;
+using check::expect;
 
 // Two overloads and ten passwords in 400 presses: that there are fewer has a chance below 1e-20.
 constexpr int overloads_wanted = 2;
@@ -21,7 +21,7 @@ constexpr int most_presses = 400;
 
 void run(const std::vector<std::string>& command)
 {
-    const xkit::TempDirectory temp_directory;
+    const process::TempDirectory temp_directory;
     const auto desktop = open_desktop();
     expect(desktop->lists_windows(), "the desktop", "one that lists the program's windows",
            desktop->name() + ", which does not");
@@ -39,7 +39,7 @@ void run(const std::vector<std::string>& command)
                 presses.presses() - overloads, overloads);
     desktop->keys_in(desktop->main_window(), {"Control_L", "q"});
     const auto status = desktop->app().exit_status(facts::response_bound);
-    expect(status == 0, "Control+q", "status 0", xkit::describe(status));
+    expect(status == 0, "Control+q", "status 0", process::describe(status));
 }
 
 } // namespace
@@ -50,5 +50,5 @@ int main(int argc, char** argv)
         std::fputs("usage: audit_presses COMMAND...\n", stderr);
         return 2;
     }
-    return xkit::run_test([&] { run({argv + 1, argv + argc}); });
+    return check::run_test([&] { run({argv + 1, argv + argc}); });
 }

@@ -8,7 +8,6 @@
 //                            and MONKEY_EVENTS, 400 by default, vary the run)
 #include "button_presses.h"
 #include "check.h"
-#include "x11_desktop.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,8 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace driver;
-using xkit::expect;
-using xkit::expect_equal;
+using check::expect;
+using check::expect_equal;
 
 constexpr milliseconds settle_bound = 120s;
 // A press the desktop delivered while the program was busy may still be waiting for it: the
@@ -65,7 +64,7 @@ class Follower {
 public:
     explicit Follower(Desktop& desktop) : desktop_(desktop) {}
 
-    int overloads() const { return xkit::line_count(desktop_.app().output()); }
+    int overloads() const { return process::line_count(desktop_.app().output()); }
     // The pop-ups left open by overloads and not closed here, once no password pop-up is open;
     // nothing before.
     std::optional<std::vector<WindowId>> empty_popups(const std::vector<WindowSeen>& windows) const
@@ -116,7 +115,7 @@ public:
                 return;
         }
         const auto windows = desktop_.windows();
-        throw xkit::Failure(
+        throw check::Failure(
             "settling: expected 30 alarm windows per GRUX! line, all closed, and only empty "
             "pop-ups open; seen " +
             std::to_string(titled(windows, facts::alarm_title).size()) + " alarm windows, " +
@@ -132,7 +131,7 @@ private:
 
 void run(const std::string& program)
 {
-    const xkit::TempDirectory temp_directory;
+    const process::TempDirectory temp_directory;
     const auto desktop = open_desktop();
     // The run is followed through the program's windows, which it closes and resizes.
     expect(desktop->lists_windows(), "the desktop", "one that lists the program's windows",
@@ -167,10 +166,10 @@ void run(const std::string& program)
     int nested = 0;
     for (unsigned event = 0; event < events; ++event) {
         if (!desktop->app().running())
-            throw xkit::Failure("after " + std::to_string(event) +
-                                " events: the program ended with " +
-                                xkit::describe(desktop->app().exit_status(0ms)) +
-                                "; standard error: " + desktop->app().errors().substr(0, 300));
+            throw check::Failure("after " + std::to_string(event) +
+                                 " events: the program ended with " +
+                                 process::describe(desktop->app().exit_status(0ms)) +
+                                 "; standard error: " + desktop->app().errors().substr(0, 300));
         const auto windows = desktop->windows();
         const std::vector<WindowSeen> alarms = open(windows, facts::alarm_title);
         const int roll = std::uniform_int_distribution(0, 99)(random);
@@ -245,12 +244,11 @@ void run(const std::string& program)
            "empty pop-ups left and closed", std::to_string(overloads) + ", one per overload",
            std::to_string(left) + " left and " + std::to_string(follower.closed().size()) +
                " closed");
-    if (auto* x11 = dynamic_cast<X11Desktop*>(desktop.get())) {
-        // The same from a fresh look at the window tree rather than from the server's records.
-        expect_equal(x11->viewable_now(facts::popup_title), int(left),
-                     "pop-ups on screen in the window tree");
-        expect_equal(x11->viewable_now(facts::alarm_title), 0,
-                     "alarm windows on screen in the window tree");
+    // The same from a fresh look at the display rather than from its records, where there is one.
+    if (const auto popups_now = desktop->shown_now(facts::popup_title)) {
+        expect_equal(*popups_now, int(left), "pop-ups on screen at a fresh look");
+        expect_equal(desktop->shown_now(facts::alarm_title).value_or(-1), 0,
+                     "alarm windows on screen at a fresh look");
     }
     expect_equal(desktop->main_title(), overloads > 0 ? facts::overload_title : facts::main_title,
                  "the main window's title");
@@ -262,7 +260,7 @@ void run(const std::string& program)
 
     desktop->keys_in(desktop->main_window(), {"Control_L", "q"});
     const auto status = desktop->app().exit_status(facts::response_bound);
-    expect(status == 0, "Control+q at the end", "status 0", xkit::describe(status));
+    expect(status == 0, "Control+q at the end", "status 0", process::describe(status));
     expect_equal(desktop->app().output(), grux_lines(overloads), "standard output");
     expect_equal(desktop->app().errors(), std::string(), "standard error");
     std::puts("ok: the program answers after the run and ends on Control+q");
@@ -272,7 +270,7 @@ void run(const std::string& program)
 
 int main(int argc, char** argv)
 {
-    const int status = xkit::run_test_of(argc, argv, run);
+    const int status = check::run_test_of(argc, argv, run);
     if (status != 0)
         std::fprintf(stderr, "MONKEY_SEED=%u\n", seed());
     return status;

@@ -149,17 +149,17 @@ private:
     }
 };
 
-// Maps each window at once under another window that covers all of it but its top rows, as a busy
-// window manager may map a new window below the active one until it raises it, and takes the other
-// window away after `cover_delay`, or never.
+// Maps each window at once under another window that covers all of it from row `top` down, as a
+// busy window manager may map a new window below the active one until it raises it, and takes the
+// other window away after `cover_delay`, or never.
 class Covered final : public TestWindowManager {
 public:
-    explicit Covered(bool for_good) : for_good_(for_good) {}
+    Covered(bool for_good, int top) : for_good_(for_good), top_(top) {}
 
 private:
     void manage(xcb_window_t window) override
     {
-        const xcb_window_t cover = new_window_over(window, 20);
+        const xcb_window_t cover = new_window_over(window, top_);
         xcb_map_window(connection_, cover);
         xcb_map_window(connection_, window);
         if (!for_good_)
@@ -167,6 +167,7 @@ private:
     }
 
     bool for_good_;
+    int top_;
 };
 
 // Maps each window with all but its left 100 columns beyond the screen's right edge, where the
@@ -305,12 +306,22 @@ std::unique_ptr<TestWindowManager> late_frames()
 
 std::unique_ptr<TestWindowManager> covered_for_a_moment()
 {
-    return std::make_unique<Covered>(false);
+    return std::make_unique<Covered>(false, 20);
 }
 
 std::unique_ptr<TestWindowManager> covered_for_good()
 {
-    return std::make_unique<Covered>(true);
+    return std::make_unique<Covered>(true, 20);
+}
+
+std::unique_ptr<TestWindowManager> covered_whole_for_a_moment()
+{
+    return std::make_unique<Covered>(false, 0);
+}
+
+std::unique_ptr<TestWindowManager> covered_whole_for_good()
+{
+    return std::make_unique<Covered>(true, 0);
 }
 
 std::unique_ptr<TestWindowManager> partly_off_the_screen()
@@ -328,6 +339,7 @@ private slots:
         QTest::addColumn<MakeWindowManager>("make_window_manager");
         QTest::newRow("its_frame_mapped_late") << &late_frames;
         QTest::newRow("covered_for_a_moment") << &covered_for_a_moment;
+        QTest::newRow("covered_whole_for_a_moment") << &covered_whole_for_a_moment;
     }
 
     void a_window_is_drawn_once_the_screen_can_show_it_whole()
@@ -347,6 +359,7 @@ private slots:
     {
         QTest::addColumn<MakeWindowManager>("make_window_manager");
         QTest::newRow("covered_for_good") << &covered_for_good;
+        QTest::newRow("covered_whole_for_good") << &covered_whole_for_good;
         QTest::newRow("partly_off_the_screen") << &partly_off_the_screen;
     }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "wayland_desktop.h"
+#include "wayland_backend.h"
 
 #include "check.h"
 #include "image.h"
@@ -14,20 +14,14 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <ranges>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace driver {
 
@@ -81,7 +75,7 @@ std::string environment(const char* name)
 {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0')
-        throw xkit::Failure(std::string("$") + name + " is not set");
+        throw check::Failure(std::string("$") + name + " is not set");
     return value;
 }
 
@@ -100,7 +94,7 @@ void write_all(int fd, const char* data, std::size_t size, const std::string& wh
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            throw xkit::Failure("cannot write to " + what + ": " + std::strerror(errno));
+            throw check::Failure("cannot write to " + what + ": " + std::strerror(errno));
         data += written;
         size -= std::size_t(written);
     }
@@ -167,9 +161,9 @@ void in_painting_order(const QJsonObject& node, std::vector<QJsonObject>& window
 }
 
 // A binary PPM (P6) of 8-bit samples, as grim writes it.
-xkit::Image read_ppm(const std::string& data)
+image::Image read_ppm(const std::string& data)
 {
-    xkit::Image image;
+    image::Image image;
     // Width, height and the largest sample follow the magic number "P6".
     std::size_t at = 2;
     std::vector<int> header;
@@ -187,12 +181,12 @@ xkit::Image read_ppm(const std::string& data)
         ++at;
     }
     if (data.rfind("P6", 0) != 0 || header.size() < 3 || header[2] != 255)
-        throw xkit::Failure("grim wrote no 8-bit PPM image");
+        throw check::Failure("grim wrote no 8-bit PPM image");
     ++at;
     image.width = header[0];
     image.height = header[1];
     if (data.size() < at + std::size_t(image.width) * std::size_t(image.height) * 3)
-        throw xkit::Failure("grim's image ends early");
+        throw check::Failure("grim's image ends early");
     for (std::size_t pixel = at; pixel + 2 < data.size(); pixel += 3)
         image.pixels.push_back(static_cast<unsigned char>(data[pixel]) << 16 |
                                static_cast<unsigned char>(data[pixel + 1]) << 8 |
@@ -209,109 +203,13 @@ long wayland_clock_ms()
                     .count());
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& command) : command_(command.front())
-{
-    int to_child[2];
-    int from_child[2];
-    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0)
-        throw xkit::Failure("cannot make pipes for " + command_);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_adddup2(&files, to_child[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&files, from_child[1], STDOUT_FILENO);
-    std::vector<char*> arguments;
-    for (const std::string& argument : command)
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    arguments.push_back(nullptr);
-    const int failed =
-        posix_spawnp(&pid_, arguments[0], &files, nullptr, arguments.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    ::close(to_child[0]);
-    ::close(from_child[1]);
-    input_ = to_child[1];
-    output_ = from_child[0];
-    if (failed != 0) {
-        ::close(input_);
-        ::close(output_);
-        throw xkit::Failure("cannot start " + command_ + ": " + std::strerror(failed));
-    }
-}
-
-ChildProcess::~ChildProcess()
-{
-    end();
-    ::close(output_);
-}
-
-void ChildProcess::write_line(const std::string& line)
-{
-    const std::string text = line + '\n';
-    write_all(input_, text.data(), text.size(), command_);
-}
-
-std::optional<std::string> ChildProcess::read_line()
-{
-    for (;;) {
-        if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
-            std::string line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            return line;
-        }
-        char buffer[4096];
-        const ssize_t got = ::read(output_, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return std::nullopt;
-        pending_.append(buffer, std::size_t(got));
-    }
-}
-
-std::string ChildProcess::read_all()
-{
-    std::string text = std::move(pending_);
-    pending_.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(output_, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return text;
-        text.append(buffer, std::size_t(got));
-    }
-}
-
-int ChildProcess::exit_status()
-{
-    if (!status_) {
-        ::close(input_);
-        input_ = -1;
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    return *status_;
-}
-
-void ChildProcess::end()
-{
-    if (status_)
-        return;
-    ::close(input_);
-    input_ = -1;
-    kill(pid_, SIGTERM);
-    exit_status();
-}
-
 KeyTypist::KeyTypist() : typist_({environment("TYPE_KEYS")}) {}
 
 void KeyTypist::type(const std::string& command)
 {
     typist_.write_line(command);
     const std::optional<std::string> answer = typist_.read_line();
-    xkit::expect(answer == "ok", "typing \"" + command + "\"", "ok", answer.value_or("its end"));
+    check::expect(answer == "ok", "typing \"" + command + "\"", "ok", answer.value_or("its end"));
 }
 
 void WaylandDesktop::keys(const std::vector<std::string>& chord)
@@ -347,12 +245,12 @@ SwayConnection::SwayConnection()
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
-        throw xkit::Failure("$SWAYSOCK is too long");
+        throw check::Failure("$SWAYSOCK is too long");
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket_ < 0 ||
         connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        throw xkit::Failure("cannot connect to sway at " + path + ": " + std::strerror(errno));
+        throw check::Failure("cannot connect to sway at " + path + ": " + std::strerror(errno));
 }
 
 SwayConnection::~SwayConnection()
@@ -387,7 +285,7 @@ std::string SwayConnection::ask(std::uint32_t type, const std::string& payload)
     send(type, payload);
     const std::optional<Message> reply = receive();
     if (!reply || reply->type != type)
-        throw xkit::Failure("sway did not answer its IPC message " + std::to_string(type));
+        throw check::Failure("sway did not answer its IPC message " + std::to_string(type));
     return reply->payload;
 }
 
@@ -402,9 +300,9 @@ SwayDesktop::SwayDesktop()
 {
     events_.send(subscribe_message, R"(["window", "tick"])");
     const std::optional<SwayConnection::Message> reply = events_.receive();
-    xkit::expect(reply && json_object(reply->payload)["success"].toBool(),
-                 "subscribing to sway's window events", "success",
-                 reply ? reply->payload : "no answer");
+    check::expect(reply && json_object(reply->payload)["success"].toBool(),
+                  "subscribing to sway's window events", "success",
+                  reply ? reply->payload : "no answer");
     window_follower_ = std::thread([this] { follow_windows(); });
     screen_follower_ = std::thread([this] { follow_screen(); });
 }
@@ -474,10 +372,10 @@ void SwayDesktop::catch_up()
 {
     const std::string mark = "driver " + std::to_string(++ticks_sent_);
     const QJsonObject answer = json_object(commands_.ask(send_tick_message, mark));
-    xkit::expect(answer["success"].toBool(), "a tick to sway", "success", "refused");
+    check::expect(answer["success"].toBool(), "a tick to sway", "success", "refused");
     std::unique_lock lock(mutex_);
-    xkit::expect(ticked_.wait_for(lock, facts::response_bound, [&] { return last_tick_ == mark; }),
-                 "sway's window events", "up to date", "its tick not heard back");
+    check::expect(ticked_.wait_for(lock, facts::response_bound, [&] { return last_tick_ == mark; }),
+                  "sway's window events", "up to date", "its tick not heard back");
 }
 
 void SwayDesktop::run_command(const std::string& command, bool window_may_be_gone)
@@ -487,8 +385,8 @@ void SwayDesktop::run_command(const std::string& command, bool window_may_be_gon
     const QJsonObject result = answer.array().first().toObject();
     if (window_may_be_gone && result["error"].toString() == QLatin1String("No matching node."))
         return;
-    xkit::expect(result["success"].toBool(), "sway's \"" + command + "\"", "success",
-                 answer.toJson(QJsonDocument::Compact).toStdString());
+    check::expect(result["success"].toBool(), "sway's \"" + command + "\"", "success",
+                  answer.toJson(QJsonDocument::Compact).toStdString());
 }
 
 void SwayDesktop::start(const std::vector<std::string>& command, const std::string& directory)
@@ -497,15 +395,15 @@ void SwayDesktop::start(const std::vector<std::string>& command, const std::stri
     program_pid_ = 0;
     press_times_.clear();
     // The screen is followed before the program shows anything.
-    xkit::expect(wait_until(
-                     [&] {
-                         const std::lock_guard lock(mutex_);
-                         return !frames_.empty();
-                     },
-                     facts::response_bound),
-                 "wayland-screen-record", "a first frame", "none");
-    app_ = std::make_unique<xkit::App>(command, directory);
-    xkit::expect(
+    check::expect(wait_until(
+                      [&] {
+                          const std::lock_guard lock(mutex_);
+                          return !frames_.empty();
+                      },
+                      facts::response_bound),
+                  "wayland-screen-record", "a first frame", "none");
+    app_ = std::make_unique<process::Child>(command, directory);
+    check::expect(
         wait_until(
             [&] {
                 catch_up();
@@ -534,13 +432,13 @@ void SwayDesktop::press_button()
 void SwayDesktop::focus(WindowId window)
 {
     run_command("[con_id=" + std::to_string(window) + "] focus");
-    xkit::expect(wait_until(
-                     [&] {
-                         const QJsonObject tree = json_object(commands_.ask(get_tree_message, ""));
-                         return node_with_id(tree, window)["focused"].toBool();
-                     },
-                     facts::response_bound),
-                 "giving a window the focus", "it focused", "another window focused");
+    check::expect(wait_until(
+                      [&] {
+                          const QJsonObject tree = json_object(commands_.ask(get_tree_message, ""));
+                          return node_with_id(tree, window)["focused"].toBool();
+                      },
+                      facts::response_bound),
+                  "giving a window the focus", "it focused", "another window focused");
 }
 
 void SwayDesktop::close(WindowId window)
@@ -571,6 +469,7 @@ std::vector<WindowSeen> SwayDesktop::windows()
                                 window.height,
                                 window.mapped,
                                 window.gone,
+                                {},
                                 {},
                                 {}});
     }
@@ -654,7 +553,7 @@ std::string SwayDesktop::main_title()
     return "";
 }
 
-std::string SwayDesktop::app_id(WindowId window)
+std::optional<std::string> SwayDesktop::app_id(WindowId window)
 {
     const QJsonObject node = node_with_id(json_object(commands_.ask(get_tree_message, "")), window);
     return node["app_id"].toString().toStdString();
@@ -678,13 +577,13 @@ std::vector<Band> SwayDesktop::bands(WindowId window, unsigned long rgb)
     const int height = inner["height"].toInt();
     if (width <= 0 || height <= 0)
         return {};
-    ChildProcess grim({"grim", "-g",
-                       std::to_string(left) + "," + std::to_string(top) + " " +
-                           std::to_string(width) + "x" + std::to_string(height),
-                       "-t", "ppm", "-"});
-    xkit::Image image = read_ppm(grim.read_all());
-    xkit::expect(grim.exit_status() == 0, "grim", "status 0",
-                 "status " + std::to_string(grim.exit_status()));
+    process::Child grim({"grim", "-g",
+                         std::to_string(left) + "," + std::to_string(top) + " " +
+                             std::to_string(width) + "x" + std::to_string(height),
+                         "-t", "ppm", "-"});
+    image::Image image = read_ppm(grim.read_all());
+    const auto status = grim.exit_status(facts::response_bound);
+    check::expect(status == 0, "grim", "status 0", process::describe(status));
     // What the window itself shows: where windows painted after it cover it, such as the pop-ups
     // that float over the tiled main window with their title bars, nothing counts.
     for (auto above = std::next(target); above != painted.end(); ++above) {
@@ -696,7 +595,7 @@ std::vector<Band> SwayDesktop::bands(WindowId window, unsigned long rgb)
                  x < std::min(image.width, rect["x"].toInt() + rect["width"].toInt() - left); ++x)
                 image.pixels[std::size_t(y * image.width + x)] = covered;
     }
-    return xkit::bands(image, rgb);
+    return image::bands(image, rgb);
 }
 
 RecordedDesktop::RecordedDesktop(Kind kind)
@@ -752,20 +651,20 @@ void RecordedDesktop::follow_screen()
 void RecordedDesktop::start(const std::vector<std::string>& command, const std::string& directory)
 {
     // The screen is followed before the program shows anything.
-    xkit::expect(wait_until(
-                     [&] {
-                         const std::lock_guard lock(mutex_);
-                         return !frames_.empty();
-                     },
-                     facts::response_bound),
-                 "the screen recorder", "a first frame", "none");
-    app_ = std::make_unique<xkit::App>(command, directory);
+    check::expect(wait_until(
+                      [&] {
+                          const std::lock_guard lock(mutex_);
+                          return !frames_.empty();
+                      },
+                      facts::response_bound),
+                  "the screen recorder", "a first frame", "none");
+    app_ = std::make_unique<process::Child>(command, directory);
     std::this_thread::sleep_for(start_settle);
 }
 
 void RecordedDesktop::press_button()
 {
-    const int overloads_before = xkit::line_count(app_->output());
+    const int overloads_before = process::line_count(app_->output());
     long tint_before = 0;
     {
         const std::lock_guard lock(mutex_);
@@ -776,7 +675,7 @@ void RecordedDesktop::press_button()
     typist_.type("key space");
     ++presses_;
     std::this_thread::sleep_for(press_settle);
-    const bool overload = xkit::line_count(app_->output()) > overloads_before;
+    const bool overload = process::line_count(app_->output()) > overloads_before;
     if (overload)
         std::this_thread::sleep_for(overload_settle);
     const std::lock_guard lock(mutex_);
@@ -791,38 +690,40 @@ void RecordedDesktop::press_button()
     const bool faded = seen(&Frame::green_tint, tint_before + faded_password_pixels_least);
     const bool alarms = seen(&Frame::alarm, alarm_pixels_least);
     if (overload) {
-        xkit::expect(alarms, "the screen after press " + std::to_string(presses_) + ", an overload",
-                     "its alarm windows", "none");
+        check::expect(alarms,
+                      "the screen after press " + std::to_string(presses_) + ", an overload",
+                      "its alarm windows", "none");
         return;
     }
-    xkit::expect(whole || faded, "the screen after press " + std::to_string(presses_),
-                 "its password's green", "none");
+    check::expect(whole || faded, "the screen after press " + std::to_string(presses_),
+                  "its password's green", "none");
     ++(whole ? passwords_whole_ : passwords_faded_);
 }
 
 void RecordedDesktop::focus(WindowId)
 {
-    throw xkit::Failure(std::string(shown_name()) + " gives this driver no way to focus a window");
+    throw check::Failure(std::string(shown_name()) + " gives this driver no way to focus a window");
 }
 
 void RecordedDesktop::close(WindowId)
 {
-    throw xkit::Failure(std::string(shown_name()) + " gives this driver no way to close a window");
+    throw check::Failure(std::string(shown_name()) + " gives this driver no way to close a window");
 }
 
 void RecordedDesktop::resize(WindowId, int, int)
 {
-    throw xkit::Failure(std::string(shown_name()) + " gives this driver no way to resize a window");
+    throw check::Failure(std::string(shown_name()) +
+                         " gives this driver no way to resize a window");
 }
 
 std::string RecordedDesktop::main_title()
 {
-    throw xkit::Failure(std::string(shown_name()) + " tells this driver no window's title");
+    throw check::Failure(std::string(shown_name()) + " tells this driver no window's title");
 }
 
 std::vector<Band> RecordedDesktop::bands(WindowId, unsigned long)
 {
-    throw xkit::Failure(std::string(shown_name()) + " tells this driver no window's place");
+    throw check::Failure(std::string(shown_name()) + " tells this driver no window's place");
 }
 
 } // namespace driver

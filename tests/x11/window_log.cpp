@@ -12,7 +12,7 @@
 #include <ranges>
 #include <stdexcept>
 
-namespace xkit {
+namespace x11 {
 
 namespace {
 
@@ -248,4 +248,4 @@ void WindowLog::note(Time time, Change change, LoggedWindow& top)
     records_.push_back({time, change, top.window, top.title, top.width, top.height});
 }
 
-} // namespace xkit
+} // namespace x11

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace xkit {
+namespace image {
 
 // Rows `top` to `bottom` hold a colour somewhere, `left` to `right` at the outermost.
 struct Band {
@@ -30,4 +30,4 @@ std::vector<Band> bands(const Image& image, unsigned long rgb);
 // Whether `image` shows the colour anywhere.
 bool shows(const Image& image, unsigned long rgb);
 
-} // namespace xkit
+} // namespace image

@@ -4,7 +4,7 @@
 
 #include "screen_recorder.h"
 
-namespace xkit {
+namespace x11 {
 
 // `shown`: mostly `background`, `text` in full colour, and not as the area was before the window
 // was mapped, when a window just like it may have been there already. `visible`: a hundredth of
@@ -12,4 +12,4 @@ namespace xkit {
 // shows it.
 ScreenTests window_tests(unsigned long background, unsigned long text);
 
-} // namespace xkit
+} // namespace x11

@@ -35,14 +35,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s SECONDS\n", argv[0]);
         return 2;
     }
-    std::vector<xkit::ScreenRecord> records;
+    std::vector<x11::ScreenRecord> records;
     long looks = 0;
     long missed = 0;
     {
-        xkit::ScreenRecorder recorder(
+        x11::ScreenRecorder recorder(
             {{facts::popup_title,
-              xkit::window_tests(facts::popup_background, facts::password_colour)},
-             {facts::alarm_title, xkit::window_tests(facts::alarm_background, facts::alarm_text)}});
+              x11::window_tests(facts::popup_background, facts::password_colour)},
+             {facts::alarm_title, x11::window_tests(facts::alarm_background, facts::alarm_text)}});
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         records = recorder.records();
         looks = recorder.looks();
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         std::vector<long> on_screen;
     };
     std::map<std::string, Summary> summaries;
-    for (const xkit::ScreenRecord& record : records) {
+    for (const x11::ScreenRecord& record : records) {
         std::printf("%-14s 0x%08lx  mapped->visible %-7s mapped->shown %-7s on screen %-7s "
                     "looks %d\n",
                     record.title.c_str(), record.window,

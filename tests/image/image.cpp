@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace xkit {
+namespace image {
 
 std::vector<Band> bands(const Image& image, unsigned long rgb)
 {
@@ -34,4 +34,4 @@ bool shows(const Image& image, unsigned long rgb)
     return std::ranges::find(image.pixels, rgb) != image.pixels.end();
 }
 
-} // namespace xkit
+} // namespace image

@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
-namespace xkit {
+namespace x11 {
 
 // Whether the screen shows a window: `now` is the screen over the window's area at a look,
 // `before` the same area while the window was not yet mapped, or empty if the window has moved
 // since. Where a followed window mapped later lies over it, both hold ScreenRecorder::covered.
-using ScreenTest = std::function<bool(const Image& now, const Image& before)>;
+using ScreenTest = std::function<bool(const image::Image& now, const image::Image& before)>;
 
 // `shown`: the window fully drawn. `visible`: any of it on screen, such as the first frame of an
 // animation that fades or scales it in; a shown window is visible too, and without `visible` only
@@ -100,7 +100,7 @@ private:
         bool done = false;
         // When it was first unmapped or destroyed after being listed.
         std::optional<Time> ended;
-        Image before;
+        image::Image before;
         Area before_area;
     };
 
@@ -128,13 +128,13 @@ private:
     bool lies_on_twin(const Tracked& window) const;
     // Puts `covered` where later windows lie over `window`, on an animating desktop those seen
     // visible; false if nothing of it is left.
-    bool cover_later_windows(const Tracked& window, const Area& area, Image& now,
-                             Image& before) const;
+    bool cover_later_windows(const Tracked& window, const Area& area, image::Image& now,
+                             image::Image& before) const;
     void stop_following(Tracked& window);
     static bool overlap(const Area& one, const Area& other);
     bool place(Tracked& window);
     Area on_screen(Area area) const;
-    Image capture(const Area& area);
+    image::Image capture(const Area& area);
     Tracked* find(Window window);
 
     const std::map<std::string, ScreenTests> tests_;
@@ -169,4 +169,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace xkit
+} // namespace x11

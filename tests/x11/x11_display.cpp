@@ -10,7 +10,7 @@
 #include <ranges>
 #include <stdexcept>
 
-namespace xkit {
+namespace x11 {
 
 namespace {
 
@@ -262,7 +262,7 @@ Window X11Display::frame_of(Window window) const
     }
 }
 
-Image X11Display::capture(Window window) const
+image::Image X11Display::capture(Window window) const
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, window, &attributes))
@@ -270,7 +270,7 @@ Image X11Display::capture(Window window) const
     return capture(window, 0, 0, attributes.width, attributes.height);
 }
 
-Image X11Display::capture(Window window, int x, int y, int width, int height) const
+image::Image X11Display::capture(Window window, int x, int y, int width, int height) const
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, window, &attributes) ||
@@ -282,7 +282,7 @@ Image X11Display::capture(Window window, int x, int y, int width, int height) co
         destroy);
     if (!image)
         return {};
-    Image captured{image->width, image->height, {}};
+    image::Image captured{image->width, image->height, {}};
     captured.pixels.reserve(std::size_t(image->width * image->height));
     for (int row = 0; row < image->height; ++row)
         for (int column = 0; column < image->width; ++column) {
@@ -294,9 +294,9 @@ Image X11Display::capture(Window window, int x, int y, int width, int height) co
     return captured;
 }
 
-std::vector<Band> X11Display::bands(Window window, unsigned long rgb) const
+std::vector<image::Band> X11Display::bands(Window window, unsigned long rgb) const
 {
-    return xkit::bands(capture(window), rgb);
+    return image::bands(capture(window), rgb);
 }
 
 int X11Display::viewable_now(const std::string& title) const
@@ -325,4 +325,4 @@ int X11Display::viewable_below(Window window, const std::string& title) const
     return found;
 }
 
-} // namespace xkit
+} // namespace x11

@@ -20,7 +20,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-namespace xkit {
+namespace x11 {
 
 namespace {
 
@@ -76,9 +76,9 @@ unsigned long channel(unsigned long pixel, unsigned long mask)
     return ((pixel & mask) >> shift) * 255 / (mask >> shift);
 }
 
-Image to_image(XImage& image)
+image::Image to_image(XImage& image)
 {
-    Image converted{image.width, image.height, {}};
+    image::Image converted{image.width, image.height, {}};
     converted.pixels.reserve(std::size_t(image.width * image.height));
     const bool host_order =
         image.byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
@@ -390,7 +390,7 @@ void ScreenRecorder::remember_before(Tracked& window)
     if (!tests_.contains(window.record.title) || !place(window))
         return;
     const Area area = on_screen(window.area);
-    Image image = capture(area);
+    image::Image image = capture(area);
     // Events are read a little late, so the window may be mapped and drawn by now. If it is still
     // not viewable after the image was taken, the image shows what the window will cover.
     XWindowAttributes attributes;
@@ -438,7 +438,7 @@ void ScreenRecorder::look(Tracked& window, Time time)
     // A destroyed window keeps the place it had last.
     place(window);
     const Area area = on_screen(window.area);
-    Image now = capture(area);
+    image::Image now = capture(area);
     if (now.pixels.empty())
         return;
     // The events that came before the image's reply: the changes among them are in it already.
@@ -457,7 +457,7 @@ void ScreenRecorder::look(Tracked& window, Time time)
         ++missed_looks_;
 
     const ScreenTests& tests = tests_.at(window.record.title);
-    Image before = window.before_area == area ? window.before : Image{};
+    image::Image before = window.before_area == area ? window.before : image::Image{};
     const bool uncovered = cover_later_windows(window, area, now, before);
     if (!uncovered && animated_) {
         // Later windows fading in over all of it: what shows of it can no longer be told apart.
@@ -483,8 +483,8 @@ void ScreenRecorder::look(Tracked& window, Time time)
     }
 }
 
-bool ScreenRecorder::cover_later_windows(const Tracked& window, const Area& area, Image& now,
-                                         Image& before) const
+bool ScreenRecorder::cover_later_windows(const Tracked& window, const Area& area, image::Image& now,
+                                         image::Image& before) const
 {
     // A window manager stacks a new window above the older ones, so what the screen shows where
     // a later window is, or may still be shown after it was unmapped, is not this window.
@@ -552,7 +552,7 @@ ScreenRecorder::Area ScreenRecorder::on_screen(Area area) const
     return area;
 }
 
-Image ScreenRecorder::capture(const Area& area)
+image::Image ScreenRecorder::capture(const Area& area)
 {
     if (area.width == 0 || area.height == 0)
         return {};
@@ -561,7 +561,7 @@ Image ScreenRecorder::capture(const Area& area)
         XGetImage(display_, root_, area.x, area.y, unsigned(area.width), unsigned(area.height),
                   AllPlanes, ZPixmap),
         destroy);
-    return image ? to_image(*image) : Image{};
+    return image ? to_image(*image) : image::Image{};
 }
 
 ScreenRecorder::Tracked* ScreenRecorder::find(Window window)
@@ -570,4 +570,4 @@ ScreenRecorder::Tracked* ScreenRecorder::find(Window window)
     return found == by_window_.end() ? nullptr : found->second;
 }
 
-} // namespace xkit
+} // namespace x11

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "x11_desktop.h"
+#include "x11_backend.h"
 
 #include "check.h"
 #include "screen_tests.h"
@@ -36,9 +36,8 @@ int display_scale()
 X11Desktop::X11Desktop(std::string name)
     : name_(std::move(name)), scale_(display_scale()),
       screen_(
-          {{facts::popup_title,
-            xkit::window_tests(facts::popup_background, facts::password_colour)},
-           {facts::alarm_title, xkit::window_tests(facts::alarm_background, facts::alarm_text)}})
+          {{facts::popup_title, x11::window_tests(facts::popup_background, facts::password_colour)},
+           {facts::alarm_title, x11::window_tests(facts::alarm_background, facts::alarm_text)}})
 {
 }
 
@@ -49,22 +48,22 @@ void X11Desktop::start(const std::vector<std::string>& command, const std::strin
     x11_.park_pointer();
     // The server takes a moment to destroy the windows of a program that ended: until then its
     // main window could be taken for the new one's.
-    xkit::expect(x11_.wait_until(
-                     [&] {
-                         return std::ranges::none_of(
-                             x11_.window_log().titled(facts::main_title),
-                             [](const xkit::LoggedWindow* top) { return top->on_screen; });
-                     },
-                     facts::response_bound),
-                 "before a start", "no main window on the screen", "one still there");
+    check::expect(x11_.wait_until(
+                      [&] {
+                          return std::ranges::none_of(
+                              x11_.window_log().titled(facts::main_title),
+                              [](const x11::LoggedWindow* top) { return top->on_screen; });
+                      },
+                      facts::response_bound),
+                  "before a start", "no main window on the screen", "one still there");
     started_ = x11_.window_log().catch_up();
-    program_ = std::make_unique<xkit::Program>(x11_, command, directory);
+    program_ = std::make_unique<x11::Program>(x11_, command, directory);
 }
 
 void X11Desktop::press_button()
 {
-    xkit::expect(press_button_within(facts::response_bound), "a press", "the button on top",
-                 "covered");
+    check::expect(press_button_within(facts::response_bound), "a press", "the button on top",
+                  "covered");
 }
 
 bool X11Desktop::press_button_within(milliseconds bound)
@@ -105,14 +104,14 @@ void X11Desktop::hold_button()
     const Window main = program_->main_window();
     x11_.resize(main, held_width * scale_, held_height * scale_);
     const auto resized = [&] {
-        const xkit::LoggedWindow* logged = x11_.window_log().find(main);
+        const x11::LoggedWindow* logged = x11_.window_log().find(main);
         return logged->width == held_width * scale_ && logged->height == held_height * scale_;
     };
     const bool held = x11_.wait_until(resized, facts::response_bound);
-    const xkit::LoggedWindow* logged = x11_.window_log().find(main);
-    xkit::expect(held, "the main window held",
-                 std::to_string(held_width) + "x" + std::to_string(held_height),
-                 std::to_string(logged->width) + "x" + std::to_string(logged->height));
+    const x11::LoggedWindow* logged = x11_.window_log().find(main);
+    check::expect(held, "the main window held",
+                  std::to_string(held_width) + "x" + std::to_string(held_height),
+                  std::to_string(logged->width) + "x" + std::to_string(logged->height));
     x11_.keep_above(main);
     point_at_button(0);
 }
@@ -127,11 +126,11 @@ void X11Desktop::focus(WindowId window)
     const auto active = [&] { return x11_.active_window() == Window(window); };
     x11_.activate(Window(window));
     x11_.wait_until(active, facts::response_bound);
-    const xkit::LoggedWindow* other = x11_.window_log().find(x11_.active_window());
-    xkit::expect(active(), "giving a window the focus", "it active",
-                 other != nullptr
-                     ? "'" + other->title + "'" + (other->gone ? ", closed," : "") + " active"
-                     : "window " + std::to_string(x11_.active_window()) + " active");
+    const x11::LoggedWindow* other = x11_.window_log().find(x11_.active_window());
+    check::expect(active(), "giving a window the focus", "it active",
+                  other != nullptr
+                      ? "'" + other->title + "'" + (other->gone ? ", closed," : "") + " active"
+                      : "window " + std::to_string(x11_.active_window()) + " active");
 }
 
 void X11Desktop::keys_in(WindowId window, const std::vector<std::string>& chord)
@@ -155,8 +154,8 @@ std::vector<long> X11Desktop::press_times()
 {
     x11_.window_log().catch_up();
     std::vector<long> times;
-    for (const xkit::Record& record : x11_.window_log().records())
-        if (record.change == xkit::Change::clicked && record.time >= started_)
+    for (const x11::Record& record : x11_.window_log().records())
+        if (record.change == x11::Change::clicked && record.time >= started_)
             times.push_back(long(record.time));
     return times;
 }
@@ -164,11 +163,11 @@ std::vector<long> X11Desktop::press_times()
 std::vector<WindowSeen> X11Desktop::windows()
 {
     x11_.window_log().catch_up();
-    std::map<Window, xkit::ScreenRecord> on_screen;
-    for (const xkit::ScreenRecord& record : screen_.records())
+    std::map<Window, x11::ScreenRecord> on_screen;
+    for (const x11::ScreenRecord& record : screen_.records())
         on_screen[record.window] = record;
     std::vector<WindowSeen> seen;
-    for (const xkit::LoggedWindow& top : x11_.window_log().tops()) {
+    for (const x11::LoggedWindow& top : x11_.window_log().tops()) {
         if ((!top.mapped && !top.gone && top.title.empty()) || top.created < started_)
             continue;
         WindowSeen window;
@@ -185,6 +184,8 @@ std::vector<WindowSeen> X11Desktop::windows()
                 animates() ? found->second.first_visible : found->second.first_shown;
             if (first)
                 window.on_screen = long(*first);
+            if (found->second.first_shown)
+                window.whole_on_screen = long(*found->second.first_shown);
             if (found->second.gone)
                 window.off_screen = long(*found->second.gone);
         }
@@ -193,21 +194,11 @@ std::vector<WindowSeen> X11Desktop::windows()
     return seen;
 }
 
-int X11Desktop::shown_in_full(const std::vector<WindowSeen>& windows) const
-{
-    int shown = 0;
-    for (const xkit::ScreenRecord& record : screen_.records())
-        shown += record.first_shown && std::ranges::any_of(windows, [&](const WindowSeen& window) {
-                     return window.id == record.window;
-                 });
-    return shown;
-}
-
 int X11Desktop::asked_to_show(const std::string& title)
 {
     x11_.window_log().catch_up();
     const auto titled = x11_.window_log().titled(title);
-    return int(std::ranges::count_if(titled, [&](const xkit::LoggedWindow* top) {
+    return int(std::ranges::count_if(titled, [&](const x11::LoggedWindow* top) {
         return top->created >= started_ && top->asked_to_map.has_value();
     }));
 }
@@ -216,16 +207,16 @@ bool X11Desktop::made_one_after_another(const std::string& title)
 {
     x11_.window_log().catch_up();
     std::set<Window> titled;
-    for (const xkit::LoggedWindow* top : x11_.window_log().titled(title))
+    for (const x11::LoggedWindow* top : x11_.window_log().titled(title))
         if (top->created >= started_)
             titled.insert(top->window);
     bool waiting = false;
-    for (const xkit::Record& record : x11_.window_log().records()) {
+    for (const x11::Record& record : x11_.window_log().records()) {
         if (!titled.contains(record.window))
             continue;
-        if (record.change == xkit::Change::created && std::exchange(waiting, true))
+        if (record.change == x11::Change::created && std::exchange(waiting, true))
             return false;
-        if (record.change == xkit::Change::mapped)
+        if (record.change == x11::Change::mapped)
             waiting = false;
     }
     return true;
@@ -248,9 +239,14 @@ void X11Desktop::resize(WindowId window, int width, int height)
     x11_.resize(Window(window), width * scale_, height * scale_);
 }
 
-int X11Desktop::viewable_now(const std::string& title) const
+std::optional<int> X11Desktop::shown_now(const std::string& title)
 {
     return x11_.viewable_now(title);
+}
+
+std::optional<std::string> X11Desktop::window_class(WindowId window)
+{
+    return x11_.window_class(Window(window));
 }
 
 std::string X11Desktop::main_title()

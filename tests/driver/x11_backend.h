@@ -4,6 +4,7 @@
 // pixels for what the screen shows.
 #pragma once
 
+#include "child_process.h"
 #include "desktop.h"
 #include "program.h"
 #include "screen_recorder.h"
@@ -19,9 +20,13 @@ public:
     std::string name() const override { return name_; }
     bool lists_windows() const override { return true; }
     bool sees_screen() const override { return true; }
+    // Where $DESKTOP_ANIMATES.
+    bool animates() const override { return screen_.animated(); }
+    bool records_requests() const override { return true; }
+    bool moves_pointer() const override { return true; }
     // With the pointer away from where any window may show.
     void start(const std::vector<std::string>& command, const std::string& directory) override;
-    xkit::App& app() override { return program_->app(); }
+    process::Child& app() override { return program_->app(); }
     void press_button() override;
     bool press_button_within(milliseconds bound) override;
     void keys(const std::vector<std::string>& chord) override;
@@ -37,34 +42,23 @@ public:
     std::string main_title() override;
     std::vector<Band> bands(WindowId window, unsigned long rgb) override;
     WindowId main_window() const override { return program_->main_window(); }
+    std::optional<std::string> window_class(WindowId window) override;
+    int asked_to_show(const std::string& title) override;
+    bool made_one_after_another(const std::string& title) override;
+    // From a walk of the window tree.
+    std::optional<int> shown_now(const std::string& title) override;
+    void point_at_button(int dx) override;
+    void park_pointer() override;
     bool wait_until(const std::function<bool()>& done, milliseconds bound) override;
-
-    // Whether the desktop fades or scales windows in ($DESKTOP_ANIMATES): then a window is on the
-    // screen from the first frame that shows any of it, and off it once nothing of it shows.
-    bool animates() const { return screen_.animated(); }
-    // Of `windows`, those the screen also showed whole, at full colour.
-    int shown_in_full(const std::vector<WindowSeen>& windows) const;
-    // Windows titled `title` whose client asked for them to be shown, mapped by now or not.
-    int asked_to_show(const std::string& title);
-    // Whether each window titled `title` was made only once the one made before it was mapped.
-    bool made_one_after_another(const std::string& title);
-
-    // The pointer over the button, `dx` pixels right of its middle, and away in the screen's far
-    // corner.
-    void point_at_button(int dx);
-    void park_pointer();
-    // Windows titled `title` that a fresh look at the window tree finds viewable, rather than
-    // the server's records.
-    int viewable_now(const std::string& title) const;
 
 private:
     std::string name_;
     // The program's windows are this many times their size in the display's pixels.
     int scale_;
     // Made first, so that it follows every window of the program from its start.
-    xkit::ScreenRecorder screen_;
-    xkit::X11Display x11_;
-    std::unique_ptr<xkit::Program> program_;
+    x11::ScreenRecorder screen_;
+    x11::X11Display x11_;
+    std::unique_ptr<x11::Program> program_;
     // The server's time when the program was started: windows made before are an earlier one's.
     Time started_ = 0;
 };

@@ -6,6 +6,7 @@
 // press showed.
 #pragma once
 
+#include "child_process.h"
 #include "desktop.h"
 
 #include <condition_variable>
@@ -19,33 +20,6 @@ namespace driver {
 // Milliseconds on the clock of the Wayland desktops' window times.
 long wayland_clock_ms();
 
-// A process with pipes to its standard input and from its standard output; its standard error is
-// the test's. Ended and waited for when destroyed.
-class ChildProcess {
-public:
-    explicit ChildProcess(const std::vector<std::string>& command);
-    ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    void write_line(const std::string& line);
-    // The next line of its output without its end; nothing once its output has ended.
-    std::optional<std::string> read_line();
-    // Its output to the end, and its exit status.
-    std::string read_all();
-    int exit_status();
-    // Closes its input, asks it to end and waits for it; a reader of its output then sees the end.
-    void end();
-
-private:
-    std::string command_;
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    std::string pending_;
-    std::optional<int> status_;
-};
-
 // type_keys ($TYPE_KEYS), one process for the whole test: on GNOME Shell the remote desktop session
 // ends when its client leaves.
 class KeyTypist {
@@ -55,7 +29,7 @@ public:
     void type(const std::string& command);
 
 private:
-    ChildProcess typist_;
+    process::Child typist_;
 };
 
 // One connection to sway's IPC socket, $SWAYSOCK.
@@ -87,7 +61,7 @@ private:
 // the typist.
 class WaylandDesktop : public Desktop {
 public:
-    xkit::App& app() override { return *app_; }
+    process::Child& app() override { return *app_; }
     void keys(const std::vector<std::string>& chord) override;
     void type_burst(const std::vector<std::vector<std::string>>& chords) override;
     // Space, for the button has the keyboard focus.
@@ -96,7 +70,7 @@ public:
 
 protected:
     KeyTypist typist_;
-    std::unique_ptr<xkit::App> app_;
+    std::unique_ptr<process::Child> app_;
 };
 
 class SwayDesktop final : public WaylandDesktop {
@@ -121,8 +95,7 @@ public:
     std::vector<Band> bands(WindowId window, unsigned long rgb) override;
     WindowId main_window() const override { return main_; }
 
-    // The app id of `window`, which names the program's launcher entry.
-    std::string app_id(WindowId window);
+    std::optional<std::string> app_id(WindowId window) override;
 
 private:
     // A window as sway's window events told it, with the times they came.
@@ -155,7 +128,7 @@ private:
 
     SwayConnection commands_;
     SwayConnection events_;
-    ChildProcess recorder_;
+    process::Child recorder_;
     WindowId main_ = 0;
     // The process whose windows are the program's: the one started, or its child under a wrapper.
     long program_pid_ = 0;
@@ -217,7 +190,7 @@ private:
     void follow_screen();
 
     Kind kind_;
-    ChildProcess recorder_;
+    process::Child recorder_;
     int presses_ = 0;
     // Presses whose password reached the screen at its full colour, and only faded.
     int passwords_whole_ = 0;

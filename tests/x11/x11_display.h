@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace xkit {
+namespace x11 {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -65,10 +65,10 @@ public:
     Window active_window() const;
 
     // What `window` shows, all of it or the area from (x, y) of that size; empty if it is gone.
-    Image capture(Window window) const;
-    Image capture(Window window, int x, int y, int width, int height) const;
+    image::Image capture(Window window) const;
+    image::Image capture(Window window, int x, int y, int width, int height) const;
     // Where `window` shows exactly the colour 0xRRGGBB, top band first.
-    std::vector<Band> bands(Window window, unsigned long rgb) const;
+    std::vector<image::Band> bands(Window window, unsigned long rgb) const;
     // Viewable windows titled `title`, found by walking the window tree now, not from the window
     // log.
     int viewable_now(const std::string& title) const;
@@ -84,4 +84,4 @@ private:
     WindowLog window_log_;
 };
 
-} // namespace xkit
+} // namespace x11

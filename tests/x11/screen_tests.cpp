@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace xkit {
+namespace x11 {
 
 namespace {
 
 // Fewer than a single glyph has in its full colour: any drawn text has more.
 constexpr long text_pixels = 12;
 
-long count(const Image& image, unsigned long rgb)
+long count(const image::Image& image, unsigned long rgb)
 {
     return long(std::ranges::count(image.pixels, rgb));
 }
@@ -30,12 +30,12 @@ ScreenTests window_tests(unsigned long background, unsigned long text)
 {
     return {
         .shown =
-            [=](const Image& now, const Image& before) {
+            [=](const image::Image& now, const image::Image& before) {
                 return count(now, background) * 2 >= long(now.pixels.size()) &&
                        count(now, text) >= text_pixels && now.pixels != before.pixels;
             },
         .visible =
-            [=](const Image& now, const Image& before) {
+            [=](const image::Image& now, const image::Image& before) {
                 if (before.pixels.size() != now.pixels.size())
                     return false;
                 // Over a window of the same background only its text tells it is there.
@@ -49,4 +49,4 @@ ScreenTests window_tests(unsigned long background, unsigned long text)
     };
 }
 
-} // namespace xkit
+} // namespace x11

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace xkit {
+namespace check {
 
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -31,4 +31,4 @@ int run_test(const std::function<void()>& body);
 // The same for a test whose one argument is the program to test: `main` of such a test.
 int run_test_of(int argc, char** argv, const std::function<void(const std::string& program)>& body);
 
-} // namespace xkit
+} // namespace check

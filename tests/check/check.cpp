@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-namespace xkit {
+namespace check {
 
 void expect(bool holds, const std::string& what, const std::string& expected,
             const std::string& seen)
@@ -32,4 +32,4 @@ int run_test_of(int argc, char** argv, const std::function<void(const std::strin
     return run_test([&] { body(argv[1]); });
 }
 
-} // namespace xkit
+} // namespace check

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace xkit {
+namespace x11 {
 
 // `asked_to_map`: the window's client asked for it to be shown, once; `mapped`: it was, by the
 // server or the window manager. `clicked`: a pointer button went down, anywhere (window None).
@@ -92,4 +92,4 @@ private:
     std::deque<LoggedWindow> tops_;
 };
 
-} // namespace xkit
+} // namespace x11

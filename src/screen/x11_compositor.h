@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+// Whether a compositing manager draws an X11 screen, and whether the window manager says that
+// the compositor names each frame it shows: known without a request per window, and kept as the
+// display reports changes, for a window manager or compositor may be replaced while the program
+// runs.
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <optional>
+#include <xcb/xcb.h>
+
+namespace screen {
+
+class X11Compositor final : public QObject, public QAbstractNativeEventFilter {
+public:
+    // The one of the application's connection and screen, made at the first call.
+    static X11Compositor& of(xcb_connection_t* connection, const xcb_screen_t& screen,
+                             int screen_number);
+    ~X11Compositor() override;
+
+    // As of the last event handled.
+    bool composites();
+    bool frames_announced();
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override;
+
+private:
+    X11Compositor(xcb_connection_t* connection, const xcb_screen_t& screen, int screen_number);
+    void ask_supported();
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+    xcb_atom_t selection_;
+    xcb_atom_t supported_;
+    xcb_atom_t frame_drawn_;
+    // Without the XFIXES extension nothing tells of a new owner: it is asked each time.
+    bool owner_reported_;
+    std::optional<xcb_get_selection_owner_cookie_t> owner_asked_;
+    xcb_window_t owner_ = XCB_NONE;
+    std::optional<xcb_get_property_cookie_t> supported_asked_;
+    bool frames_announced_ = false;
+};
+
+} // namespace screen
