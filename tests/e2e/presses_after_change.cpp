@@ -78,4 +78,12 @@ void expect_presses_answered(Desktop& desktop, Presses& presses, const DesktopNo
                 figures(alarm_spans).c_str());
 }
 
+void expect_control_q_ends(Desktop& desktop)
+{
+    desktop.keys_in(desktop.main_window(), {"Control_L", "q"});
+    const auto status = desktop.app().exit_status(facts::response_bound);
+    check::expect(status == 0, "Control+q", "status 0", process::describe(status));
+    std::puts("ok: Control+q ends the program with status 0");
+}
+
 } // namespace driver

@@ -19,4 +19,7 @@ namespace driver {
 void expect_presses_answered(Desktop& desktop, Presses& presses, const DesktopNow& now,
                              const std::string& where, int passwords_wanted);
 
+// Control+q in the main window, which must end the program with status 0.
+void expect_control_q_ends(Desktop& desktop);
+
 } // namespace driver

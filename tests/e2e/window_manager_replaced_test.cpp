@@ -33,10 +33,7 @@ void run(const std::string& program, const std::vector<std::string>& window_mana
         before = window_manager;
     }
 
-    desktop->keys_in(desktop->main_window(), {"Control_L", "q"});
-    const auto status = desktop->app().exit_status(facts::response_bound);
-    check::expect(status == 0, "Control+q", "status 0", process::describe(status));
-    std::puts("ok: Control+q ends the program with status 0");
+    expect_control_q_ends(*desktop);
 }
 
 } // namespace
