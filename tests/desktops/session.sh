@@ -105,7 +105,7 @@ install_gnome_shell_extension() {
     [ "${version:-0}" -lt 45 ] || source=$(dirname "${BASH_SOURCE[0]}")/gnome-shell-45
     local uuid
     uuid=$(sed -n 's/.*"uuid": "\([^"]*\)".*/\1/p' "$source/metadata.json")
-    mkdir -p "$1/gnome-shell/extensions"
-    cp -r "$source" "$1/gnome-shell/extensions/$uuid"
+    mkdir -p "$1/gnome-shell/extensions/$uuid"
+    cp -r "$source/." "$1/gnome-shell/extensions/$uuid"
     echo "$uuid"
 }

@@ -6,6 +6,7 @@
 //   on_screen_test PROGRAM     (the desktop is named by $DESKTOP)
 #include "button_presses.h"
 #include "check.h"
+#include "screen_spans.h"
 #include "table.h"
 
 #include <algorithm>
@@ -24,37 +25,10 @@ using check::expect_equal;
 constexpr int most_presses = 150;
 constexpr int overloads_wanted = 2;
 constexpr int passwords_wanted = 8;
-// The screen's times are whole milliseconds: a span can read one short.
-constexpr long clock_step = 1;
 // A password is on the screen for an instant: no longer than this before the program closes it,
 // and nothing of it left this long after.
 constexpr long longest_password_ms = 60;
 constexpr long longest_trace_ms = 100;
-
-// How long each of `windows` was on the screen before the program closed it; fails for one the
-// screen never showed, or showed for less than `at_least`, where given, before it was closed.
-std::vector<long> times_on_screen(const std::vector<WindowSeen>& windows, const std::string& what,
-                                  std::optional<long> at_least)
-{
-    std::vector<long> spans;
-    for (const WindowSeen& window : windows) {
-        const std::string which = what + " " + std::to_string(spans.size() + 1);
-        expect(window.on_screen.has_value(), which, "on the screen",
-               "never seen there from its mapping at " +
-                   std::to_string(window.mapped.value_or(-1)) + " ms to its closing at " +
-                   std::to_string(window.gone.value_or(-1)) + " ms");
-        spans.push_back(*window.gone - *window.on_screen);
-        if (at_least)
-            expect(spans.back() >= *at_least - clock_step, which,
-                   "on the screen for " + std::to_string(*at_least) +
-                       " ms or more before it closed",
-                   std::to_string(spans.back()) + " ms (mapped at " +
-                       std::to_string(window.mapped.value_or(-1)) + ", on the screen at " +
-                       std::to_string(*window.on_screen) + ", closed at " +
-                       std::to_string(*window.gone) + " ms)");
-    }
-    return spans;
-}
 
 // From each press to when the screen showed what it made: its password, or its overload's last
 // alarm window. Presses with neither, or before the backend could tell, are left out.
