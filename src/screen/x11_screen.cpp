@@ -244,6 +244,10 @@ public:
     // by naming a frame of it.
     bool frames_named() const { return frames_named_; }
 
+    // Whether the window manager asked for the basic counter before the window was drawn: KWin
+    // then paints nothing of the window until it has read the answer.
+    bool basic_requested() const { return basic_requested_.has_value(); }
+
     // A frame that changes nothing: returns the value that the compositor names once it shows it.
     std::uint64_t drawn_again()
     {
@@ -325,9 +329,24 @@ private:
 // frame is taken for the one that showed it. The place is read at every look: a window manager may
 // move a window after mapping it.
 //
+// A window manager that composites and holds a new window until its sync request is answered may
+// draw frames before it reads the answer: KWin, short of CPU, draws several, each reported as a
+// change of the whole screen. KWin answers every configure request of a window with a synthetic
+// ConfigureNotify, in the order it reads the display's events, so frames are counted only from its
+// answer to the raise sent after the sync answer.
+//
 // Time for a compositor to draw what it still owes: KWin, short of CPU, has been seen to take more
 // than 50 ms for the frame after a window's first, which was still without it.
 constexpr std::chrono::milliseconds quiet_frames{150};
+
+// Sends a request whose reply nobody waits for: events that the server made after it carry its
+// sequence number or a later one.
+unsigned marker(xcb_connection_t* connection)
+{
+    const unsigned sequence = xcb_get_input_focus(connection).sequence;
+    xcb_discard_reply(connection, sequence);
+    return sequence;
+}
 
 // Sends the window's pixels once more, whole, in one request. A repaint would leave out an opaque
 // child that needs no painting, such as a label, and a compositor redraws only what changed.
@@ -338,9 +357,13 @@ void send_whole(QWidget& window)
 
 class CompositedFrames final : public QAbstractNativeEventFilter {
 public:
-    CompositedFrames(xcb_connection_t* connection, const xcb_screen_t& screen, QWidget& window)
-        : connection_(connection), window_(&window),
-          screen_(0, 0, screen.width_in_pixels, screen.height_in_pixels)
+    // `answer_after`, if given: the window manager's answer to a configure request sent after that
+    // request is awaited before frames are counted.
+    CompositedFrames(xcb_connection_t* connection, const xcb_screen_t& screen, QWidget& window,
+                     std::optional<unsigned> answer_after)
+        : connection_(connection), window_(&window), id_(xcb_window_t(window.winId())),
+          screen_(0, 0, screen.width_in_pixels, screen.height_in_pixels),
+          answer_after_(answer_after)
     {
         nothing_new_.setSingleShot(true);
         nothing_new_.setTimerType(Qt::PreciseTimer);
@@ -380,9 +403,7 @@ public:
         nothing_new_.start();
         // Reports of changes the server made after this request, and so after the drawing that
         // follows it, are counted: a quick compositor may draw before a request sent after it.
-        const unsigned marker = xcb_get_input_focus(connection_).sequence;
-        xcb_discard_reply(connection_, marker);
-        counted_from_ = marker + 1;
+        counted_from_ = marker(connection_) + 1;
         changed_ = QRegion();
         send_whole(*window_);
         xcb_flush(connection_);
@@ -394,6 +415,14 @@ public:
         if (type != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        // Sent by the window manager (the high bit), for the window, after the request.
+        if (answer_after_ && event->response_type == (XCB_CONFIGURE_NOTIFY | 0x80) &&
+            static_cast<const xcb_configure_notify_event_t*>(message)->window == id_ &&
+            event->full_sequence > *answer_after_) {
+            answer_after_.reset();
+            changed_ = QRegion();
+            return false; // Qt takes the window's place from it
+        }
         const xcb_query_extension_reply_t* damage =
             xcb_get_extension_data(connection_, &xcb_damage_id);
         if ((event->response_type & 0x7f) != damage->first_event + XCB_DAMAGE_NOTIFY)
@@ -401,7 +430,7 @@ public:
         const auto* report = static_cast<const xcb_damage_notify_event_t*>(message);
         if (report->damage != damage_)
             return false;
-        if (event->full_sequence >= counted_from_)
+        if (!answer_after_ && event->full_sequence >= counted_from_)
             changed_ +=
                 QRect(report->area.x, report->area.y, report->area.width, report->area.height);
         return true;
@@ -410,7 +439,9 @@ public:
 private:
     xcb_connection_t* connection_;
     QPointer<QWidget> window_;
+    xcb_window_t id_;
     QRect screen_;
+    std::optional<unsigned> answer_after_;
     xcb_damage_damage_t damage_;
     unsigned counted_from_;
     QRegion changed_;
@@ -459,9 +490,14 @@ public:
             return;
         // KWin keeps a window that does not take the focus below the active one, where nothing of
         // it would be seen; the program whose window is active may put it on top.
+        const unsigned before_raise = marker(connection_);
         window.raise();
-        if (!frames_named())
-            frames_.emplace(connection_, screen_, window);
+        if (frames_named())
+            return;
+        std::optional<unsigned> answer_after;
+        if (counters_ && counters_->basic_requested())
+            answer_after = before_raise;
+        frames_.emplace(connection_, screen_, window, answer_after);
     }
 
     bool shown() override

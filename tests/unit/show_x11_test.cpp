@@ -19,9 +19,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <xcb/composite.h>
 #include <xcb/damage.h>
+#include <xcb/sync.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -41,6 +45,8 @@ constexpr auto cover_delay = 20ms;
 // Longer than the three frames at 60 Hz that a compositor might be thought to need for its next
 // frame, short beside the wait's bound of 1 s.
 constexpr auto late_redraw = 100ms;
+// A compositor's frames at 100 Hz.
+constexpr auto frame_interval = 10ms;
 
 // A window manager of the test's own: manages each window mapped on the root as `manage` says,
 // and does as asked with every configure request it redirects.
@@ -297,6 +303,199 @@ private:
     bool composing_ = false;
 };
 
+// A compositing window manager, short of CPU, as KWin: asks for each new window's basic sync
+// counter before it maps it and takes the window into its frames only once it reads that the
+// counter holds the value asked; draws a frame of the whole screen every `frame_interval`, but
+// reads the display's events `late_redraw` after they come, in order, and answers each configure
+// request with a synthetic ConfigureNotify.
+class HoldsUntilSynced final : public QObject {
+public:
+    HoldsUntilSynced()
+        : connection_(xcb_connect(nullptr, nullptr)),
+          screen_(*xcb_setup_roots_iterator(xcb_get_setup(connection_)).data)
+    {
+        std::free(xcb_composite_query_version_reply(
+            connection_, xcb_composite_query_version(connection_, 0, 4), nullptr));
+        const Reply<xcb_sync_initialize_reply_t> sync(xcb_sync_initialize_reply(
+            connection_, xcb_sync_initialize(connection_, 3, 1), nullptr));
+        alarm_notify_ =
+            xcb_get_extension_data(connection_, &xcb_sync_id)->first_event + XCB_SYNC_ALARM_NOTIFY;
+        protocols_ = atom("WM_PROTOCOLS");
+        sync_request_ = atom("_NET_WM_SYNC_REQUEST");
+        sync_request_counter_ = atom("_NET_WM_SYNC_REQUEST_COUNTER");
+        const std::uint32_t mask =
+            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        const Reply<xcb_generic_error_t> refused_managing(xcb_request_check(
+            connection_, xcb_change_window_attributes_checked(connection_, screen_.root,
+                                                              XCB_CW_EVENT_MASK, &mask)));
+        const Reply<xcb_generic_error_t> refused_composing(xcb_request_check(
+            connection_, xcb_composite_redirect_subwindows_checked(connection_, screen_.root,
+                                                                   XCB_COMPOSITE_REDIRECT_MANUAL)));
+        working_ = !refused_managing && !refused_composing;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, owner_, screen_.root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(connection_, owner_, atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+        const std::uint32_t gc_values[] = {screen_.black_pixel,
+                                           XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS};
+        xcb_create_gc(connection_, gc_, screen_.root, XCB_GC_FOREGROUND | XCB_GC_SUBWINDOW_MODE,
+                      gc_values);
+        xcb_flush(connection_);
+        connect(&frames_, &QTimer::timeout, this, &HoldsUntilSynced::draw_frame);
+        frames_.start(frame_interval);
+        connect(&events_, &QSocketNotifier::activated, this, [this] {
+            events_.setEnabled(false);
+            QTimer::singleShot(late_redraw, this, &HoldsUntilSynced::handle_events);
+        });
+    }
+    ~HoldsUntilSynced() override { xcb_disconnect(connection_); }
+
+    bool working() const { return working_; }
+
+    // What the screen shows at `point`, as 0xRRGGBB.
+    std::uint32_t screen_pixel(QPoint point)
+    {
+        const Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+            connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_.root,
+                          std::int16_t(point.x()), std::int16_t(point.y()), 1, 1, ~0u),
+            nullptr));
+        std::uint32_t pixel = 0;
+        if (image && xcb_get_image_data_length(image.get()) >= int(sizeof pixel))
+            std::memcpy(&pixel, xcb_get_image_data(image.get()), sizeof pixel);
+        return pixel & 0xffffff;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(name)), name),
+            nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_NONE);
+    }
+
+    void handle_events()
+    {
+        while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+            const std::uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_MAP_REQUEST)
+                manage(reinterpret_cast<const xcb_map_request_event_t*>(event.get())->window);
+            else if (type == XCB_CONFIGURE_REQUEST)
+                configure(*reinterpret_cast<const xcb_configure_request_event_t*>(event.get()));
+            else if (type == alarm_notify_)
+                take_in(reinterpret_cast<const xcb_sync_alarm_notify_event_t*>(event.get())->alarm);
+        }
+        xcb_flush(connection_);
+        events_.setEnabled(true);
+    }
+
+    void manage(xcb_window_t window)
+    {
+        const Reply<xcb_get_property_reply_t> counters(
+            xcb_get_property_reply(connection_,
+                                   xcb_get_property(connection_, 0, window, sync_request_counter_,
+                                                    XCB_ATOM_CARDINAL, 0, 1),
+                                   nullptr));
+        if (counters && xcb_get_property_value_length(counters.get()) >= 4) {
+            const xcb_sync_counter_t counter =
+                *static_cast<const xcb_sync_counter_t*>(xcb_get_property_value(counters.get()));
+            const xcb_sync_alarm_t alarm = xcb_generate_id(connection_);
+            xcb_sync_create_alarm_value_list_t values{};
+            values.counter = counter;
+            values.valueType = XCB_SYNC_VALUETYPE_ABSOLUTE;
+            values.value = {0, 1};
+            values.testType = XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON;
+            values.delta = {0, 1};
+            values.events = 1;
+            xcb_sync_create_alarm_aux(connection_, alarm,
+                                      XCB_SYNC_CA_COUNTER | XCB_SYNC_CA_VALUE_TYPE |
+                                          XCB_SYNC_CA_VALUE | XCB_SYNC_CA_TEST_TYPE |
+                                          XCB_SYNC_CA_DELTA | XCB_SYNC_CA_EVENTS,
+                                      &values);
+            held_[alarm] = window;
+            xcb_client_message_event_t request{};
+            request.response_type = XCB_CLIENT_MESSAGE;
+            request.format = 32;
+            request.window = window;
+            request.type = protocols_;
+            request.data.data32[0] = sync_request_;
+            request.data.data32[2] = 1;
+            xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&request));
+        } else {
+            show(window);
+        }
+        xcb_map_window(connection_, window);
+    }
+
+    void configure(const xcb_configure_request_event_t& request)
+    {
+        if (request.value_mask & XCB_CONFIG_WINDOW_STACK_MODE) {
+            const std::uint32_t mode = request.stack_mode;
+            xcb_configure_window(connection_, request.window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+        }
+        const Reply<xcb_get_geometry_reply_t> place(xcb_get_geometry_reply(
+            connection_, xcb_get_geometry(connection_, request.window), nullptr));
+        if (!place)
+            return;
+        xcb_configure_notify_event_t answer{};
+        answer.response_type = XCB_CONFIGURE_NOTIFY;
+        answer.event = request.window;
+        answer.window = request.window;
+        answer.x = place->x;
+        answer.y = place->y;
+        answer.width = place->width;
+        answer.height = place->height;
+        xcb_send_event(connection_, 0, request.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&answer));
+    }
+
+    void take_in(xcb_sync_alarm_t alarm)
+    {
+        const auto held = held_.find(alarm);
+        if (held == held_.end())
+            return;
+        show(held->second);
+        xcb_sync_destroy_alarm(connection_, alarm);
+        held_.erase(held);
+    }
+
+    // Its place is read now, so that a frame asks nothing of the display, which would read the
+    // events still to be handled off the connection where the notifier does not see them.
+    void show(xcb_window_t window)
+    {
+        const Reply<xcb_get_geometry_reply_t> place(
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+        if (place)
+            shown_.push_back({window, {place->x, place->y, place->width, place->height}});
+    }
+
+    // The whole screen, as a compositor that cannot tell what changed draws it.
+    void draw_frame()
+    {
+        const xcb_rectangle_t screen{0, 0, screen_.width_in_pixels, screen_.height_in_pixels};
+        xcb_poly_fill_rectangle(connection_, screen_.root, gc_, 1, &screen);
+        for (const auto& [window, place] : shown_)
+            xcb_copy_area(connection_, window, screen_.root, gc_, 0, 0, place.x, place.y,
+                          place.width, place.height);
+        xcb_flush(connection_);
+    }
+
+    xcb_connection_t* connection_;
+    const xcb_screen_t& screen_;
+    std::uint8_t alarm_notify_ = 0;
+    xcb_atom_t protocols_ = XCB_NONE;
+    xcb_atom_t sync_request_ = XCB_NONE;
+    xcb_atom_t sync_request_counter_ = XCB_NONE;
+    xcb_window_t owner_ = xcb_generate_id(connection_);
+    xcb_gcontext_t gc_ = xcb_generate_id(connection_);
+    std::map<xcb_sync_alarm_t, xcb_window_t> held_;
+    std::vector<std::pair<xcb_window_t, xcb_rectangle_t>> shown_;
+    QTimer frames_;
+    QSocketNotifier events_{xcb_get_file_descriptor(connection_), QSocketNotifier::Read};
+    bool working_ = false;
+};
+
 using MakeWindowManager = std::unique_ptr<TestWindowManager> (*)();
 
 std::unique_ptr<TestWindowManager> late_frames()
@@ -405,6 +604,21 @@ private slots:
         QCOMPARE(compositor.screen_pixel(origin + QPoint(1, 1)), 0xff0000u);
         QCOMPARE(compositor.screen_pixel(origin + label->geometry().topLeft() + QPoint(1, 1)),
                  0x0000ffu);
+    }
+
+    // A compositing window manager that holds a new window until its sync request is answered,
+    // and reads that answer late, draws frames of the whole screen without the window meanwhile.
+    void a_window_manager_holding_the_window_until_synced_shows_it()
+    {
+        HoldsUntilSynced window_manager;
+        QVERIFY2(window_manager.working(), "another window manager runs on this display");
+        QWidget window;
+        window.resize(360, 140);
+        look::set_background(window, Qt::red);
+        screen::show_until_on_screen(window);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window_manager.screen_pixel(window.geometry().topLeft() + QPoint(1, 1)),
+                 0xff0000u);
     }
 
     // The user may close a window before the compositor has shown it: Qt then lets go of the
