@@ -329,11 +329,13 @@ private:
 // frame is taken for the one that showed it. The place is read at every look: a window manager may
 // move a window after mapping it.
 //
-// A window manager that composites and holds a new window until its sync request is answered may
-// draw frames before it reads the answer: KWin, short of CPU, draws several, each reported as a
-// change of the whole screen. KWin answers every configure request of a window with a synthetic
-// ConfigureNotify, in the order it reads the display's events, so frames are counted only from its
-// answer to the raise sent after the sync answer.
+// A change across the whole width of the screen tells nothing of the window: KWin, which reports
+// each of its frames as a change of the whole screen, holds a new window until it has read the
+// answer to its sync request and, short of CPU, draws several frames without it meanwhile. KWin
+// answers every configure request of a window with a synthetic ConfigureNotify, in the order it
+// reads the display's events: where the window manager asked for the sync counter before the
+// window was drawn, such changes count only from its answer to the raise sent after the sync
+// answer. Other compositors report the part they redrew, which counts from the drawing on.
 //
 // Time for a compositor to draw what it still owes: KWin, short of CPU, has been seen to take more
 // than 50 ms for the frame after a window's first, which was still without it.
@@ -357,8 +359,8 @@ void send_whole(QWidget& window)
 
 class CompositedFrames final : public QAbstractNativeEventFilter {
 public:
-    // `answer_after`, if given: the window manager's answer to a configure request sent after that
-    // request is awaited before frames are counted.
+    // `answer_after`, if given: changes across the whole width of the screen count only from the
+    // window manager's answer to a configure request sent after that request.
     CompositedFrames(xcb_connection_t* connection, const xcb_screen_t& screen, QWidget& window,
                      std::optional<unsigned> answer_after)
         : connection_(connection), window_(&window), id_(xcb_window_t(window.winId())),
@@ -420,7 +422,6 @@ public:
             static_cast<const xcb_configure_notify_event_t*>(message)->window == id_ &&
             event->full_sequence > *answer_after_) {
             answer_after_.reset();
-            changed_ = QRegion();
             return false; // Qt takes the window's place from it
         }
         const xcb_query_extension_reply_t* damage =
@@ -430,9 +431,10 @@ public:
         const auto* report = static_cast<const xcb_damage_notify_event_t*>(message);
         if (report->damage != damage_)
             return false;
-        if (!answer_after_ && event->full_sequence >= counted_from_)
-            changed_ +=
-                QRect(report->area.x, report->area.y, report->area.width, report->area.height);
+        const QRect area(report->area.x, report->area.y, report->area.width, report->area.height);
+        const bool whole_width = area.left() <= screen_.left() && area.right() >= screen_.right();
+        if (event->full_sequence >= counted_from_ && !(answer_after_ && whole_width))
+            changed_ += area;
         return true;
     }
 
