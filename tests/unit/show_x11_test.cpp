@@ -48,6 +48,20 @@ constexpr auto late_redraw = 100ms;
 // A compositor's frames at 100 Hz.
 constexpr auto frame_interval = 10ms;
 
+// What the screen shows at `point` of `screen`, as 0xRRGGBB.
+std::uint32_t root_pixel(xcb_connection_t* connection, const xcb_screen_t& screen, QPoint point)
+{
+    const Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen.root, std::int16_t(point.x()),
+                      std::int16_t(point.y()), 1, 1, ~0u),
+        nullptr));
+    std::uint32_t pixel = 0;
+    if (image && xcb_get_image_data_length(image.get()) >= int(sizeof pixel))
+        std::memcpy(&pixel, xcb_get_image_data(image.get()), sizeof pixel);
+    return pixel & 0xffffff;
+}
+
 // A window manager of the test's own: manages each window mapped on the root as `manage` says,
 // and does as asked with every configure request it redirects.
 class TestWindowManager : public QObject {
@@ -223,18 +237,7 @@ public:
     bool composing() const { return composing_; }
 
     // What the screen shows at `point`, as 0xRRGGBB.
-    std::uint32_t screen_pixel(QPoint point)
-    {
-        const Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-            connection_,
-            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_.root,
-                          std::int16_t(point.x()), std::int16_t(point.y()), 1, 1, ~0u),
-            nullptr));
-        std::uint32_t pixel = 0;
-        if (image && xcb_get_image_data_length(image.get()) >= int(sizeof pixel))
-            std::memcpy(&pixel, xcb_get_image_data(image.get()), sizeof pixel);
-        return pixel & 0xffffff;
-    }
+    std::uint32_t screen_pixel(QPoint point) { return root_pixel(connection_, screen_, point); }
 
 private:
     // Programs ask whether a compositing manager runs by the owner of this selection.
@@ -352,18 +355,7 @@ public:
     bool working() const { return working_; }
 
     // What the screen shows at `point`, as 0xRRGGBB.
-    std::uint32_t screen_pixel(QPoint point)
-    {
-        const Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-            connection_,
-            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_.root,
-                          std::int16_t(point.x()), std::int16_t(point.y()), 1, 1, ~0u),
-            nullptr));
-        std::uint32_t pixel = 0;
-        if (image && xcb_get_image_data_length(image.get()) >= int(sizeof pixel))
-            std::memcpy(&pixel, xcb_get_image_data(image.get()), sizeof pixel);
-        return pixel & 0xffffff;
-    }
+    std::uint32_t screen_pixel(QPoint point) { return root_pixel(connection_, screen_, point); }
 
 private:
     xcb_atom_t atom(const char* name)
