@@ -503,6 +503,33 @@ private slots:
         }
     }
 
+    // What a compositor showed tells nothing of the one that takes over from it: one that
+    // animates, after one that did not, gets its first window held back all the same.
+    void a_compositor_that_takes_over_is_watched_anew()
+    {
+        const auto show_window = [](RedrawsWhatChanged& compositor) {
+            QVERIFY2(compositor.composing(), "another compositing manager runs on this display");
+            QWidget window;
+            window.resize(360, 140);
+            look::set_background(window, Qt::red);
+            look::centre(window, look::make_label(QStringLiteral("label"), Qt::green, Qt::blue,
+                                                  look::consolas(12), &window));
+            screen::show_until_on_screen(window);
+            QVERIFY(window.isVisible());
+        };
+        {
+            RedrawsWhatChanged still(0ms, 0ms, 0x0000ff);
+            show_window(still);
+            show_window(still);
+            QVERIFY(still.watched_at_first_frame());
+        }
+        RedrawsWhatChanged animating(0ms, 150ms, 0x0000ff);
+        // The program learns of the new compositor as its event loop runs, before the next press.
+        QTest::qWait(100);
+        show_window(animating);
+        QVERIFY2(!animating.watched_while_animating(), "the label drawn during the animation");
+    }
+
     // The user may close a window before the compositor has shown it: Qt then lets go of the
     // native window at once, and the wait must not draw to it any more.
     void a_window_closed_before_it_is_shown()
