@@ -346,6 +346,22 @@ private:
     bool composing_ = false;
 };
 
+// A red window with a blue label in its middle, not yet shown.
+struct LabelledWindow {
+    LabelledWindow()
+        : label(look::make_label(QStringLiteral("label"), Qt::green, Qt::blue, look::consolas(12),
+                                 &window))
+    {
+        window.resize(360, 140);
+        look::set_background(window, Qt::red);
+        look::centre(window, label);
+    }
+
+    QWidget window;
+    QLabel* label;
+};
+constexpr std::uint32_t label_colour = 0x0000ff;
+
 using MakeWindowManager = std::unique_ptr<TestWindowManager> (*)();
 
 std::unique_ptr<TestWindowManager> late_frames()
@@ -462,26 +478,22 @@ private slots:
     void a_window_animated_in_shows_its_content_after_the_animation()
     {
         constexpr auto animation = 150ms;
-        RedrawsWhatChanged compositor(0ms, animation, 0x0000ff);
+        RedrawsWhatChanged compositor(0ms, animation, label_colour);
         QVERIFY2(compositor.composing(), "another compositing manager runs on this display");
         for (int shown = 0; shown < 2; ++shown) {
-            QWidget window;
-            window.resize(360, 140);
-            look::set_background(window, Qt::red);
-            QLabel* label = look::make_label(QStringLiteral("label"), Qt::green, Qt::blue,
-                                             look::consolas(12), &window);
-            look::centre(window, label);
+            LabelledWindow shown_window;
             QElapsedTimer taken;
             taken.start();
-            screen::show_until_on_screen(window);
-            QVERIFY(window.isVisible());
+            screen::show_until_on_screen(shown_window.window);
+            QVERIFY(shown_window.window.isVisible());
             QVERIFY2(!compositor.watched_while_animating(), "the label drawn during the animation");
             // Its first frame, the animation and a while without frames, but not the wait's bound
             // of 1 s, which it would wait out if it missed the frame that shows the label.
             QCOMPARE_LT(taken.elapsed(), 900);
-            const QPoint origin = window.geometry().topLeft();
-            QCOMPARE(compositor.screen_pixel(origin + label->geometry().topLeft() + QPoint(1, 1)),
-                     0x0000ffu);
+            const QPoint origin = shown_window.window.geometry().topLeft();
+            QCOMPARE(compositor.screen_pixel(origin + shown_window.label->geometry().topLeft() +
+                                             QPoint(1, 1)),
+                     label_colour);
         }
     }
 
@@ -489,16 +501,12 @@ private slots:
     // at once, not held back until the compositor has been still for a while.
     void a_compositor_seen_not_to_animate_gets_windows_whole_at_once()
     {
-        RedrawsWhatChanged compositor(0ms, 0ms, 0x0000ff);
+        RedrawsWhatChanged compositor(0ms, 0ms, label_colour);
         QVERIFY2(compositor.composing(), "another compositing manager runs on this display");
         for (int shown = 0; shown < 2; ++shown) {
-            QWidget window;
-            window.resize(360, 140);
-            look::set_background(window, Qt::red);
-            look::centre(window, look::make_label(QStringLiteral("label"), Qt::green, Qt::blue,
-                                                  look::consolas(12), &window));
-            screen::show_until_on_screen(window);
-            QVERIFY(window.isVisible());
+            LabelledWindow shown_window;
+            screen::show_until_on_screen(shown_window.window);
+            QVERIFY(shown_window.window.isVisible());
             QCOMPARE(compositor.watched_at_first_frame(), shown == 1);
         }
     }
@@ -509,21 +517,17 @@ private slots:
     {
         const auto show_window = [](RedrawsWhatChanged& compositor) {
             QVERIFY2(compositor.composing(), "another compositing manager runs on this display");
-            QWidget window;
-            window.resize(360, 140);
-            look::set_background(window, Qt::red);
-            look::centre(window, look::make_label(QStringLiteral("label"), Qt::green, Qt::blue,
-                                                  look::consolas(12), &window));
-            screen::show_until_on_screen(window);
-            QVERIFY(window.isVisible());
+            LabelledWindow shown_window;
+            screen::show_until_on_screen(shown_window.window);
+            QVERIFY(shown_window.window.isVisible());
         };
         {
-            RedrawsWhatChanged still(0ms, 0ms, 0x0000ff);
+            RedrawsWhatChanged still(0ms, 0ms, label_colour);
             show_window(still);
             show_window(still);
             QVERIFY(still.watched_at_first_frame());
         }
-        RedrawsWhatChanged animating(0ms, 150ms, 0x0000ff);
+        RedrawsWhatChanged animating(0ms, 150ms, label_colour);
         // The program learns of the new compositor as its event loop runs, before the next press.
         QTest::qWait(100);
         show_window(animating);
