@@ -83,6 +83,8 @@ private:
     void send_to_window_manager(Window window, const char* message, std::vector<long> data);
     void fake_keys(const std::vector<std::string>& chord);
     Window frame_of(Window window) const;
+    // The window that the root window's property `name` names, or None.
+    Window root_window_property(const char* name) const;
     int viewable_below(Window window, const std::string& title) const;
     // Whether the screen shows around (x, y) of `window`, at (screen_x, screen_y) of the root,
     // what the window draws there.
