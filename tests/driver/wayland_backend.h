@@ -117,7 +117,6 @@ private:
     };
 
     void follow_windows();
-    void follow_screen();
     void take_window_event(const std::string& payload);
     // Returns once every window event that sway sent before now has been taken in.
     void catch_up();
@@ -187,7 +186,6 @@ private:
 
     // "GNOME Shell" or "KWin".
     const char* shown_name() const;
-    void follow_screen();
 
     Kind kind_;
     process::Child recorder_;
