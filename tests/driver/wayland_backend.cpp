@@ -612,9 +612,11 @@ std::vector<Band> SwayDesktop::bands(WindowId window, unsigned long rgb)
 
 RecordedDesktop::RecordedDesktop(Kind kind)
     : kind_(kind),
-      recorder_(
-          {environment(kind == Kind::gnome_shell ? "GNOME_SCREEN_RECORD" : "KWIN_SCREEN_RECORD"),
-           "--colour", "00ff88", "--colour", "8b0000", "--green-tint"}),
+      recorder_(kind == Kind::gnome_shell
+                    ? std::vector<std::string>{"tail", "--follow", "--lines=+1",
+                                               environment("SCREEN_READ_FILE")}
+                    : std::vector<std::string>{environment("KWIN_SCREEN_RECORD"), "--colour",
+                                               "00ff88", "--colour", "8b0000", "--green-tint"}),
       screen_follower_([this] {
           follow_counts(recorder_, std::array{&Frame::password, &Frame::alarm, &Frame::green_tint},
                         mutex_, frames_);
