@@ -4,10 +4,13 @@
 #include "screen/x11_setup.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <qpa/qplatformnativeinterface.h>
 #include <string>
 #include <xcb/xfixes.h>
 
@@ -20,21 +23,33 @@ struct Free {
 };
 template <typename T> using Reply = std::unique_ptr<T, Free>;
 
+// The setup's screens live as long as the connection.
+const xcb_screen_t& numbered_screen(xcb_connection_t* connection, int number)
+{
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int skipped = 0; skipped < number && screens.rem > 1; ++skipped)
+        xcb_screen_next(&screens);
+    return *screens.data;
+}
+
 } // namespace
 
-X11Compositor& X11Compositor::of(xcb_connection_t* connection, const xcb_screen_t& screen,
-                                 int screen_number)
+X11Compositor& X11Compositor::of(xcb_connection_t* connection)
 {
     // Owned by the application, and gone with it.
     static QPointer<X11Compositor> made;
-    if (!made)
-        made = new X11Compositor(connection, screen, screen_number);
+    if (!made) {
+        // Qt shows its windows on the screen the display names first.
+        const int number = int(reinterpret_cast<std::intptr_t>(
+            QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("x11screen")));
+        made = new X11Compositor(connection, number);
+    }
     return *made;
 }
 
-X11Compositor::X11Compositor(xcb_connection_t* connection, const xcb_screen_t& screen,
-                             int screen_number)
-    : QObject(QCoreApplication::instance()), connection_(connection), root_(screen.root)
+X11Compositor::X11Compositor(xcb_connection_t* connection, int screen_number)
+    : QObject(QCoreApplication::instance()), connection_(connection),
+      screen_(numbered_screen(connection, screen_number)), root_(screen_.root)
 {
     // A compositing manager owns the selection _NET_WM_CM_S<n> of the screen it draws.
     const std::string selection = "_NET_WM_CM_S" + std::to_string(screen_number);

@@ -14,10 +14,12 @@ namespace screen {
 
 class X11Compositor final : public QObject, public QAbstractNativeEventFilter {
 public:
-    // The one of the application's connection and screen, made at the first call.
-    static X11Compositor& of(xcb_connection_t* connection, const xcb_screen_t& screen,
-                             int screen_number);
+    // The one of the application's connection, made at the first call, for the screen that Qt
+    // shows its windows on.
+    static X11Compositor& of(xcb_connection_t* connection);
     ~X11Compositor() override;
+
+    const xcb_screen_t& screen() const { return screen_; }
 
     // As of the last event handled.
     bool composites();
@@ -26,10 +28,11 @@ public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override;
 
 private:
-    X11Compositor(xcb_connection_t* connection, const xcb_screen_t& screen, int screen_number);
+    X11Compositor(xcb_connection_t* connection, int screen_number);
     void ask_supported();
 
     xcb_connection_t* connection_;
+    const xcb_screen_t& screen_;
     xcb_window_t root_;
     xcb_atom_t selection_;
     xcb_atom_t supported_;

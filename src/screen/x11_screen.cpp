@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QExposeEvent>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QRegion>
 #include <QScreen>
@@ -23,7 +22,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformwindow.h>
 #include <utility>
 #include <xcb/damage.h>
@@ -505,14 +503,8 @@ private:
 
 std::unique_ptr<ScreenReport> x11_screen_report(xcb_connection_t* connection)
 {
-    // Qt shows its windows on the screen the display names first.
-    const int number = int(reinterpret_cast<std::intptr_t>(
-        QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("x11screen")));
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int skipped = 0; skipped < number && screens.rem > 1; ++skipped)
-        xcb_screen_next(&screens);
-    return std::make_unique<X11Screen>(connection, *screens.data,
-                                       X11Compositor::of(connection, *screens.data, number));
+    X11Compositor& compositor = X11Compositor::of(connection);
+    return std::make_unique<X11Screen>(connection, compositor.screen(), compositor);
 }
 
 } // namespace screen

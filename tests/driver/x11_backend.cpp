@@ -37,7 +37,9 @@ int display_scale()
 } // namespace
 
 X11Desktop::X11Desktop(std::string name)
-    : name_(std::move(name)), scale_(display_scale()),
+    : scale_(display_scale()),
+      // The figures of a HiDPI screen are not those of the same desktop at scale 1.
+      name_(scale_ == 1 ? std::move(name) : name + " at scale " + std::to_string(scale_)),
       screen_(
           {{facts::popup_title, x11::window_tests(facts::popup_background, facts::password_colour)},
            {facts::alarm_title, x11::window_tests(facts::alarm_background, facts::alarm_text)}})

@@ -52,9 +52,9 @@ public:
     bool wait_until(const std::function<bool()>& done, milliseconds bound) override;
 
 private:
-    std::string name_;
     // The program's windows are this many times their size in the display's pixels.
     int scale_;
+    std::string name_;
     // Made first, so that it follows every window of the program from its start.
     x11::ScreenRecorder screen_;
     x11::X11Display x11_;

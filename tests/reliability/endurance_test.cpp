@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A thousand generate actions in one process, as in a long session: every window they
 // open is gone again, and memory does not grow with the number of actions.
+#include "facts.h"
 #include "generation/random_draws.h"
 #include "shell/main_window.h"
 
@@ -122,7 +123,8 @@ private slots:
             }
         }
         QVERIFY(QTest::qWaitFor(only_main_window_left, 20000));
-        QCOMPARE(output.text(), QByteArray("GRUX!\n").repeated(actions / overload_every));
+        QCOMPARE(output.text(),
+                 QByteArray::fromStdString(facts::grux_line).repeated(actions / overload_every));
 
         // One banner more for each overload after the warm-up, nothing else.
         QCOMPARE(window->findChildren<QObject*>().size(),
