@@ -96,7 +96,7 @@ bool X11Compositor::composites()
     if (owner_asked_) {
         const Reply<xcb_get_selection_owner_reply_t> reply(
             xcb_get_selection_owner_reply(connection_, *owner_asked_, nullptr));
-        owner_ = reply ? reply->owner : xcb_window_t(XCB_NONE);
+        set_owner(reply ? reply->owner : xcb_window_t(XCB_NONE));
         owner_asked_.reset();
     }
     return owner_ != XCB_NONE;
@@ -116,6 +116,16 @@ bool X11Compositor::frames_announced()
         }
     }
     return frames_announced_;
+}
+
+std::optional<bool> X11Compositor::animates_new_windows()
+{
+    return composites() ? animates_new_windows_ : std::nullopt;
+}
+
+void X11Compositor::learn_animates_new_windows(bool animates)
+{
+    animates_new_windows_ = animates;
 }
 
 bool X11Compositor::nativeEventFilter(const QByteArray& type, void* message, qintptr*)
@@ -142,13 +152,20 @@ bool X11Compositor::nativeEventFilter(const QByteArray& type, void* message, qin
             if (owner_asked_)
                 xcb_discard_reply(connection_, owner_asked_->sequence);
             owner_asked_.reset();
-            owner_ = change->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER
-                         ? change->owner
-                         : xcb_window_t(XCB_NONE);
+            set_owner(change->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER
+                          ? change->owner
+                          : xcb_window_t(XCB_NONE));
         }
     }
     // Qt follows some of these itself.
     return false;
+}
+
+void X11Compositor::set_owner(xcb_window_t owner)
+{
+    if (owner != owner_)
+        animates_new_windows_.reset();
+    owner_ = owner;
 }
 
 void X11Compositor::ask_supported()

@@ -24,12 +24,18 @@ public:
     // As of the last event handled.
     bool composites();
     bool frames_announced();
+    // Whether the compositor running animates a new window in, as seen on a window it showed;
+    // unknown until one was watched, and again once another compositor takes over.
+    std::optional<bool> animates_new_windows();
+    void learn_animates_new_windows(bool animates);
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override;
 
 private:
     X11Compositor(xcb_connection_t* connection, int screen_number);
     void ask_supported();
+    // What is known of the compositor goes with it.
+    void set_owner(xcb_window_t owner);
 
     xcb_connection_t* connection_;
     const xcb_screen_t& screen_;
@@ -43,6 +49,7 @@ private:
     xcb_window_t owner_ = XCB_NONE;
     std::optional<xcb_get_property_cookie_t> supported_asked_;
     bool frames_announced_ = false;
+    std::optional<bool> animates_new_windows_;
 };
 
 } // namespace screen

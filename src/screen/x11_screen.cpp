@@ -325,9 +325,24 @@ private:
 // frame is taken for the one that showed it. The place is read at every look: a window manager may
 // move a window after mapping it.
 //
+// Some of them animate a new window in, KWin's effects for one, over a fifth of a second, and
+// offer no way to leave it out: what shows of the window meanwhile is faint and scaled. Until a
+// window has shown whether the compositor animates, each new one is held back, its background
+// alone drawn, until the compositor has drawn nothing over its place for a while; its content is
+// then drawn in place of the drawing again. Frames that went on drawing over it meanwhile tell
+// that the compositor animates.
+//
 // Time for a compositor to draw what it still owes: KWin, short of CPU, has been seen to take more
 // than 50 ms for the frame after a window's first, which was still without it.
 constexpr std::chrono::milliseconds quiet_frames{150};
+// Time without a frame over a held-back window after which the compositor is taken to have ended
+// any animation of it: KWin, short of CPU, draws its animations' frames some 40 ms apart.
+constexpr std::chrono::milliseconds animation_rest{100};
+// Frames over a held-back window after the first that covered it, and how long they went on, that
+// tell an animation: a fifth of a second of one has several; a compositor that shows a window at
+// once draws one or two more, a neighbour's redraw now and then another.
+constexpr int animation_frames = 3;
+constexpr std::chrono::milliseconds animation_span{100};
 
 // Sends the window's pixels once more, whole, in one request. A repaint would leave out an opaque
 // child that needs no painting, such as a label, and a compositor redraws only what changed.
@@ -336,15 +351,46 @@ void send_whole(QWidget& window)
     window.backingStore()->flush(QRegion(window.rect()), window.windowHandle());
 }
 
+// Holds back what a window shows but its background, under a child of its own that fills it with
+// the window's background colour, until reveal().
+class ContentCover {
+public:
+    explicit ContentCover(QWidget& window) : cover_(new QWidget(&window))
+    {
+        cover_->setAutoFillBackground(true);
+        cover_->setGeometry(window.rect());
+        cover_->raise();
+    }
+
+    // Paints the window's content at once, and sends it to the display with the next flush.
+    void reveal()
+    {
+        QWidget* const window = cover_ ? cover_->parentWidget() : nullptr;
+        delete cover_;
+        if (window)
+            window->repaint();
+    }
+
+private:
+    QPointer<QWidget> cover_;
+};
+
 class CompositedFrames final : public QAbstractNativeEventFilter {
 public:
-    CompositedFrames(xcb_connection_t* connection, const xcb_screen_t& screen, QWidget& window)
+    // `window` is held back under `cover`, if given, and `learner` told what the frames over it
+    // showed.
+    CompositedFrames(xcb_connection_t* connection, const xcb_screen_t& screen, QWidget& window,
+                     X11Compositor& learner, std::optional<ContentCover> cover)
         : connection_(connection), window_(&window),
-          screen_(0, 0, screen.width_in_pixels, screen.height_in_pixels)
+          screen_(0, 0, screen.width_in_pixels, screen.height_in_pixels), learner_(learner),
+          cover_(std::move(cover))
     {
         nothing_new_.setSingleShot(true);
         nothing_new_.setTimerType(Qt::PreciseTimer);
         nothing_new_.setInterval(quiet_frames);
+        at_rest_.setSingleShot(true);
+        at_rest_.setTimerType(Qt::PreciseTimer);
+        at_rest_.setInterval(animation_rest);
         // Made only now, so that every change it reports came after the window was drawn.
         damage_ = xcb_generate_id(connection);
         counted_from_ = xcb_damage_create(connection, damage_, screen.root,
@@ -360,6 +406,9 @@ public:
 
     ~CompositedFrames() override
     {
+        // A wait given up on leaves the window as it would have been.
+        if (cover_)
+            cover_->reveal();
         xcb_damage_destroy(connection_, damage_);
         xcb_flush(connection_);
     }
@@ -370,20 +419,29 @@ public:
             return true;
         // In the display's own pixels: at a scale of 2, the logical place times 2 can be a pixel
         // off the window, and no frame would ever cover it.
-        const QRect place = window_->windowHandle()->handle()->geometry() & screen_;
-        const bool covered = QRegion(place).subtracted(changed_).isEmpty();
+        place_ = window_->windowHandle()->handle()->geometry() & screen_;
+        const bool covered = QRegion(place_).subtracted(changed_).isEmpty();
         if (drawn_again_)
             return covered || !nothing_new_.isActive();
         if (!covered)
             return false;
+        if (cover_) {
+            if (!std::exchange(resting_, true)) {
+                first_frame_ = last_frame_;
+                at_rest_.start();
+                return false;
+            }
+            if (at_rest_.isActive())
+                return false;
+            learner_.learn_animates_new_windows(
+                frames_over_ >= animation_frames &&
+                std::chrono::milliseconds(last_frame_over_ - first_frame_) >= animation_span);
+        }
         drawn_again_ = true;
         nothing_new_.start();
-        // Reports of changes the server made after this request, and so after the drawing that
-        // follows it, are counted: a quick compositor may draw before a request sent after it.
-        const unsigned marker = xcb_get_input_focus(connection_).sequence;
-        xcb_discard_reply(connection_, marker);
-        counted_from_ = marker + 1;
-        changed_ = QRegion();
+        count_from_now();
+        if (cover_)
+            std::exchange(cover_, std::nullopt)->reveal();
         send_whole(*window_);
         xcb_flush(connection_);
         return false;
@@ -401,22 +459,53 @@ public:
         const auto* report = static_cast<const xcb_damage_notify_event_t*>(message);
         if (report->damage != damage_)
             return false;
-        if (event->full_sequence >= counted_from_)
-            changed_ +=
-                QRect(report->area.x, report->area.y, report->area.width, report->area.height);
+        if (event->full_sequence < counted_from_)
+            return true;
+        const QRect area(report->area.x, report->area.y, report->area.width, report->area.height);
+        changed_ += area;
+        // One frame may be reported in several rectangles, all with its time.
+        if (cover_ && resting_ && area.intersects(place_)) {
+            at_rest_.start();
+            if (report->timestamp != last_frame_)
+                ++frames_over_;
+            last_frame_over_ = report->timestamp;
+        }
+        last_frame_ = report->timestamp;
         return true;
     }
 
 private:
+    // Reports of changes the server makes after this request and the drawing that follows it are
+    // counted: a quick compositor may draw before a request sent after it.
+    void count_from_now()
+    {
+        const unsigned marker = xcb_get_input_focus(connection_).sequence;
+        xcb_discard_reply(connection_, marker);
+        counted_from_ = marker + 1;
+        changed_ = QRegion();
+    }
+
     xcb_connection_t* connection_;
     QPointer<QWidget> window_;
     QRect screen_;
+    X11Compositor& learner_;
+    std::optional<ContentCover> cover_;
+    QRect place_;
     xcb_damage_damage_t damage_;
     unsigned counted_from_;
     QRegion changed_;
+    // Held back: a first frame has covered the window, and frames over it are awaited to end.
+    bool resting_ = false;
+    int frames_over_ = 0;
+    // Server times, in milliseconds: of the latest change reported, of the first frame that
+    // covered the held-back window and of the latest frame over it.
+    xcb_timestamp_t last_frame_ = XCB_CURRENT_TIME;
+    xcb_timestamp_t first_frame_ = XCB_CURRENT_TIME;
+    xcb_timestamp_t last_frame_over_ = XCB_CURRENT_TIME;
     bool drawn_again_ = false;
-    // Its end also wakes the wait for the window.
+    // Their ends also wake the wait for the window.
     QTimer nothing_new_;
+    QTimer at_rest_;
 };
 
 // Shows a window on an X11 screen, the way the compositor that draws it takes, if one does: the
@@ -437,6 +526,10 @@ public:
         // Where nothing composites, nothing waits for the counters.
         if (compositor_.composites() && sync_present(connection_))
             counters_ = new SyncCounters(window, connection_);
+        // Before the window is first painted, so that no frame of an animation shows its content.
+        if (compositor_.composites() && !compositor_.frames_announced() &&
+            compositor_.animates_new_windows() != false && damage_present(connection_))
+            cover_.emplace(window);
     }
 
     bool viewable() override { return exposure_->painted(); }
@@ -445,6 +538,9 @@ public:
     {
         composited_ = compositor_.composites();
         frames_announced_ = compositor_.frames_announced();
+        // Only the root's damage tells when an animation of the window has ended.
+        if (cover_ && (!composited_ || frames_named()))
+            std::exchange(cover_, std::nullopt)->reveal();
         if (counters_)
             awaited_frame_ = counters_->drawn();
         if (!composited_)
@@ -461,7 +557,8 @@ public:
         // it would be seen; the program whose window is active may put it on top.
         window.raise();
         if (!frames_named())
-            frames_.emplace(connection_, screen_, window);
+            frames_.emplace(connection_, screen_, window, compositor_,
+                            std::exchange(cover_, std::nullopt));
     }
 
     bool shown() override
@@ -492,6 +589,7 @@ private:
     X11Compositor& compositor_;
     bool composited_ = false;
     bool frames_announced_ = false;
+    std::optional<ContentCover> cover_;
     std::optional<ServerExposure> exposure_;
     QPointer<SyncCounters> counters_;
     std::optional<std::uint64_t> awaited_frame_;

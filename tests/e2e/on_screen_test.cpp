@@ -85,6 +85,22 @@ void expect_instants(const std::vector<WindowSeen>& passwords)
     }
 }
 
+// KWin with its effects on animates every window in and out, but the program holds each new
+// window back, transparent, until the animation has ended, and asks KWin to leave out the close:
+// each window must show whole as long as where nothing animates.
+bool animations_hidden(const Desktop& desktop)
+{
+    return desktop.name() == "kwin-effects";
+}
+
+// `windows` as on the screen from when it first showed each whole.
+std::vector<WindowSeen> from_whole(std::vector<WindowSeen> windows)
+{
+    for (WindowSeen& window : windows)
+        window.on_screen = window.whole_on_screen;
+    return windows;
+}
+
 // Every closed window that the screen showed has been seen gone from it.
 bool faded_out(const std::vector<WindowSeen>& windows)
 {
@@ -154,22 +170,30 @@ void run(const std::string& program)
     if (desktop->sees_screen()) {
         // Where windows fade in, the first frame that the program counts from can show a pop-up
         // at no opacity at all: that it was visible is checked, and for how long is told below.
+        // Where the program hides the animations, each window counts from when it was whole.
+        const bool strict = !fades || animations_hidden(*desktop);
+        const auto from_first = [&](const std::vector<WindowSeen>& seen) {
+            return fades && strict ? from_whole(seen) : seen;
+        };
+        const auto checked_passwords = from_first(passwords);
+        const auto checked_alarms = from_first(alarms);
         const auto password_spans =
-            times_on_screen(passwords, "password pop-up",
-                            fades ? std::nullopt : std::optional(facts::popup_delay.count()));
+            times_on_screen(checked_passwords, "password pop-up",
+                            strict ? std::optional(facts::popup_delay.count()) : std::nullopt);
         const auto alarm_spans =
-            times_on_screen(alarms, "alarm window", facts::alarm_delay.count());
+            times_on_screen(checked_alarms, "alarm window", facts::alarm_delay.count());
         // Where windows fade, how long a password shows is the desktop's animation.
-        if (!fades)
-            expect_instants(passwords);
+        if (strict)
+            expect_instants(checked_passwords);
         std::printf("ok: every password on the screen%s, every alarm window on the screen\n",
-                    fades ? ", fading in at least" : " with its green text");
+                    strict ? " with its green text" : ", fading in at least");
         print_figure(*desktop, "passwords on screen until closed", password_spans);
-        print_figure(*desktop, "passwords on screen until seen gone", times_seen(passwords));
+        print_figure(*desktop, "passwords on screen until seen gone",
+                     times_seen(checked_passwords));
         print_figure(*desktop, "alarm windows on screen until closed", alarm_spans);
         // Where windows fade in, the program may close a pop-up before it is ever whole: on the
         // screen above means its first frame, so how many were also seen whole is told apart.
-        if (fades) {
+        if (!strict) {
             const int whole = int(std::ranges::count_if(passwords, [](const WindowSeen& password) {
                 return password.whole_on_screen.has_value();
             }));
@@ -183,7 +207,8 @@ void run(const std::string& program)
                         passwords.size(), figures(password_spans).c_str(),
                         figures(times_seen(passwords)).c_str());
         }
-        const PressFigures from_presses = press_figures(desktop->press_times(), windows);
+        const PressFigures from_presses =
+            press_figures(desktop->press_times(), from_first(windows));
         print_figure(*desktop, "press to password on screen", from_presses.to_password);
         print_figure(*desktop, "overload press to last alarm window on screen",
                      from_presses.to_last_alarm);

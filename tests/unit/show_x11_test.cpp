@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +42,8 @@ constexpr auto cover_delay = 20ms;
 // Longer than the three frames at 60 Hz that a compositor might be thought to need for its next
 // frame, short beside the wait's bound of 1 s.
 constexpr auto late_redraw = 100ms;
+// A frame at 60 Hz.
+constexpr auto frame_time = 16ms;
 
 // A window manager of the test's own: manages each window mapped on the root as `manage` says,
 // and does as asked with every configure request it redirects.
@@ -185,11 +188,17 @@ private:
 
 // Shows each window mapped on the root `frame_delay` after it is mapped, with a first frame over
 // the place it had then that shows none of it yet, and from then on redraws only what the window
-// changed, `redraw_delay` after the change, as KWin does.
+// changed, `redraw_delay` after the change, as KWin does; where given an `animation`, it also
+// draws the whole window at every frame for that long after the first, as KWin's effects draw one
+// growing and fading in. Notes whether the window held `watched` colour at the first frame and
+// during the animation.
 class RedrawsWhatChanged final : public QObject {
 public:
-    explicit RedrawsWhatChanged(std::chrono::milliseconds redraw_delay = 0ms)
-        : redraw_delay_(redraw_delay), connection_(xcb_connect(nullptr, nullptr)),
+    explicit RedrawsWhatChanged(std::chrono::milliseconds redraw_delay = 0ms,
+                                std::chrono::milliseconds animation = 0ms,
+                                std::uint32_t watched = 0)
+        : redraw_delay_(redraw_delay), animation_(animation), watched_(watched),
+          connection_(xcb_connect(nullptr, nullptr)),
           screen_(*xcb_setup_roots_iterator(xcb_get_setup(connection_)).data),
           events_(xcb_get_file_descriptor(connection_), QSocketNotifier::Read)
     {
@@ -215,6 +224,9 @@ public:
     ~RedrawsWhatChanged() override { xcb_disconnect(connection_); }
 
     bool composing() const { return composing_; }
+    // Of the window mapped last.
+    bool watched_while_animating() const { return watched_while_animating_; }
+    bool watched_at_first_frame() const { return watched_at_first_frame_; }
 
     // What the screen shows at `point`, as 0xRRGGBB.
     std::uint32_t screen_pixel(QPoint point)
@@ -267,11 +279,44 @@ private:
         xcb_damage_create(connection_, xcb_generate_id(connection_), window,
                           XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
         const xcb_rectangle_t frame{place->x, place->y, place->width, place->height};
+        watched_while_animating_ = false;
         QTimer::singleShot(frame_delay, this, [this, window, frame] {
+            watched_at_first_frame_ = shows_watched(window, frame);
             xcb_poly_fill_rectangle(connection_, screen_.root, gc_, 1, &frame);
             xcb_flush(connection_);
             shown_ = window;
+            animate(window, frame, animation_);
         });
+    }
+
+    // One frame of the animation, and the rest of it a frame's time later.
+    void animate(xcb_window_t window, xcb_rectangle_t frame, std::chrono::milliseconds left)
+    {
+        if (left <= 0ms || window != shown_)
+            return;
+        watched_while_animating_ = watched_while_animating_ || shows_watched(window, frame);
+        xcb_copy_area(connection_, window, screen_.root, gc_, 0, 0, frame.x, frame.y, frame.width,
+                      frame.height);
+        xcb_flush(connection_);
+        QTimer::singleShot(frame_time, this, [this, window, frame, left] {
+            animate(window, frame, left - frame_time);
+        });
+    }
+
+    bool shows_watched(xcb_window_t window, xcb_rectangle_t frame)
+    {
+        const Reply<xcb_get_image_reply_t> image(
+            xcb_get_image_reply(connection_,
+                                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                                              frame.width, frame.height, ~0u),
+                                nullptr));
+        if (!image)
+            return false;
+        const auto* pixels =
+            reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
+        const int count = xcb_get_image_data_length(image.get()) / int(sizeof *pixels);
+        return std::any_of(pixels, pixels + count,
+                           [this](std::uint32_t pixel) { return (pixel & 0xffffff) == watched_; });
     }
 
     void redraw(const xcb_damage_notify_event_t& change)
@@ -288,6 +333,10 @@ private:
     }
 
     std::chrono::milliseconds redraw_delay_;
+    std::chrono::milliseconds animation_;
+    std::uint32_t watched_;
+    bool watched_while_animating_ = false;
+    bool watched_at_first_frame_ = false;
     xcb_connection_t* connection_;
     const xcb_screen_t& screen_;
     QSocketNotifier events_;
@@ -296,6 +345,22 @@ private:
     xcb_window_t shown_ = XCB_NONE;
     bool composing_ = false;
 };
+
+// A red window with a blue label in its middle, not yet shown.
+struct LabelledWindow {
+    LabelledWindow()
+        : label(look::make_label(QStringLiteral("label"), Qt::green, Qt::blue, look::consolas(12),
+                                 &window))
+    {
+        window.resize(360, 140);
+        look::set_background(window, Qt::red);
+        look::centre(window, label);
+    }
+
+    QWidget window;
+    QLabel* label;
+};
+constexpr std::uint32_t label_colour = 0x0000ff;
 
 using MakeWindowManager = std::unique_ptr<TestWindowManager> (*)();
 
@@ -405,6 +470,68 @@ private slots:
         QCOMPARE(compositor.screen_pixel(origin + QPoint(1, 1)), 0xff0000u);
         QCOMPARE(compositor.screen_pixel(origin + label->geometry().topLeft() + QPoint(1, 1)),
                  0x0000ffu);
+    }
+
+    // A compositor that animates a window in shows it faint and scaled meanwhile: what the window
+    // holds, but its background, must not be on the screen until the animation has ended, for
+    // the window shown first and for the next, and must be on it after.
+    void a_window_animated_in_shows_its_content_after_the_animation()
+    {
+        constexpr auto animation = 150ms;
+        RedrawsWhatChanged compositor(0ms, animation, label_colour);
+        QVERIFY2(compositor.composing(), "another compositing manager runs on this display");
+        for (int shown = 0; shown < 2; ++shown) {
+            LabelledWindow shown_window;
+            QElapsedTimer taken;
+            taken.start();
+            screen::show_until_on_screen(shown_window.window);
+            QVERIFY(shown_window.window.isVisible());
+            QVERIFY2(!compositor.watched_while_animating(), "the label drawn during the animation");
+            // Its first frame, the animation and a while without frames, but not the wait's bound
+            // of 1 s, which it would wait out if it missed the frame that shows the label.
+            QCOMPARE_LT(taken.elapsed(), 900);
+            const QPoint origin = shown_window.window.geometry().topLeft();
+            QCOMPARE(compositor.screen_pixel(origin + shown_window.label->geometry().topLeft() +
+                                             QPoint(1, 1)),
+                     label_colour);
+        }
+    }
+
+    // Where the compositor showed the first window without an animation, the next is drawn whole
+    // at once, not held back until the compositor has been still for a while.
+    void a_compositor_seen_not_to_animate_gets_windows_whole_at_once()
+    {
+        RedrawsWhatChanged compositor(0ms, 0ms, label_colour);
+        QVERIFY2(compositor.composing(), "another compositing manager runs on this display");
+        for (int shown = 0; shown < 2; ++shown) {
+            LabelledWindow shown_window;
+            screen::show_until_on_screen(shown_window.window);
+            QVERIFY(shown_window.window.isVisible());
+            QCOMPARE(compositor.watched_at_first_frame(), shown == 1);
+        }
+    }
+
+    // What a compositor showed tells nothing of the one that takes over from it: one that
+    // animates, after one that did not, gets its first window held back all the same.
+    void a_compositor_that_takes_over_is_watched_anew()
+    {
+        const auto show_window = [](RedrawsWhatChanged& compositor) {
+            QVERIFY2(compositor.composing(), "another compositing manager runs on this display");
+            LabelledWindow shown_window;
+            screen::show_until_on_screen(shown_window.window);
+            QVERIFY(shown_window.window.isVisible());
+        };
+        {
+            RedrawsWhatChanged still(0ms, 0ms, label_colour);
+            show_window(still);
+            show_window(still);
+            QVERIFY(still.watched_at_first_frame());
+        }
+        RedrawsWhatChanged animating(0ms, 150ms, label_colour);
+        // The program learns of the new compositor as its event loop runs, before the next press.
+        QTest::qWait(100);
+        show_window(animating);
+        QVERIFY2(!animating.watched_while_animating(), "the label drawn during the animation");
     }
 
     // The user may close a window before the compositor has shown it: Qt then lets go of the
