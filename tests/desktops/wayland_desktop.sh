@@ -4,12 +4,13 @@
 # of 1280x1024, NAME one of sway, gnome-shell and kwin, and exits with COMMAND's status. COMMAND
 # gets WAYLAND_DISPLAY, XDG_RUNTIME_DIR, QT_QPA_PLATFORM=wayland and DESKTOP=NAME, no DISPLAY, and
 # DESKTOP_LOG, the compositor's log; on sway SWAYSOCK, on gnome-shell and kwin the session bus that
-# the compositor serves, and on gnome-shell PipeWire, through which it casts the screen. Every
-# process started here is ended when COMMAND ends or this script is interrupted. sway refuses to
-# run as root: as root, sway and COMMAND run as "nobody", with a home and TMPDIR of its own, so
-# COMMAND and what it reads must be readable by that user. COMMAND also gets SCREEN_RECORD,
-# GNOME_SCREEN_RECORD, KWIN_SCREEN_RECORD, DESKTOP_KEYS and TYPE_KEYS, the tools the driver runs:
-# as the caller set them, or else those of the build that COMMAND comes from.
+# the compositor serves, and on gnome-shell SCREEN_READ_FILE, the shell's own reads of its frames
+# where the program's pop-ups are (tests/desktops/gnome-shell-43/extension.js). Every process
+# started here is ended when COMMAND ends or this script is interrupted. sway refuses to run as
+# root: as root, sway and COMMAND run as "nobody", with a home and TMPDIR of its own, so COMMAND
+# and what it reads must be readable by that user. COMMAND also gets SCREEN_RECORD,
+# KWIN_SCREEN_RECORD, DESKTOP_KEYS and TYPE_KEYS, the tools the driver runs: as the caller set
+# them, or else those of the build that COMMAND comes from.
 set -euo pipefail
 
 usage() {
@@ -122,7 +123,12 @@ gnome-shell)
     mkdir -p "$session_tmp/config/glib-2.0/settings"
     printf '[org/gnome/shell]\nenabled-extensions=[%s]\n' "'$extension'" \
         >"$session_tmp/config/glib-2.0/settings/keyfile"
+    # The extension also reads the screen where the program's pop-ups are at each frame the shell
+    # paints, into a file that COMMAND reads: their green and red, and any green tint.
+    export SCREEN_READ_FILE=$session_tmp/screen-reads
+    : >"$SCREEN_READ_FILE"
     start_compositor env XDG_DATA_HOME="$session_tmp/data" GSETTINGS_BACKEND=keyfile \
+        SCREEN_READ_TITLES='^(Your Password|GRUX!)$' SCREEN_READ_COLOURS='00ff88 8b0000' \
         gnome-shell --headless --wayland --no-x11 --wayland-display "$display" \
         --virtual-monitor 1280x1024
     eventually "$compositor_pid" 20 answers "$display" || fail "GNOME Shell did not answer in 20 s"
@@ -133,12 +139,6 @@ gnome-shell)
     # It says so once started, when the extension has left the overview.
     eventually "$compositor_pid" 20 grep -q "GNOME Shell started at" "$DESKTOP_LOG" ||
         fail "GNOME Shell did not finish starting in 20 s"
-    # Its screen cast, which the screen recorder reads, streams through PipeWire, whose session
-    # manager links the stream to the recorder.
-    start_desktop_process pipewire
-    eventually "$last_pid" 20 test -S "$XDG_RUNTIME_DIR/pipewire-0" ||
-        fail "PipeWire did not listen in 20 s"
-    start_desktop_process wireplumber
     ;;
 kwin)
     display=wayland-0

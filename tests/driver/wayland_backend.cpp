@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <exception>
 #include <ranges>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -194,6 +196,27 @@ image::Image read_ppm(const std::string& data)
     return image;
 }
 
+// Takes in a screen recorder's lines "TIME_MS COUNT...", until it ends: each count into the member
+// of Frame that `counts` names in turn, for the recorders count what each desktop's driver asks.
+template <typename Frame, std::size_t count_number>
+void follow_counts(process::Child& recorder, const std::array<long Frame::*, count_number>& counts,
+                   std::mutex& mutex, std::vector<Frame>& frames)
+{
+    while (const std::optional<std::string> line = recorder.read_line()) {
+        std::istringstream fields(*line);
+        double time = 0;
+        Frame frame;
+        fields >> time;
+        for (long Frame::*count : counts)
+            fields >> frame.*count;
+        if (!fields)
+            continue;
+        frame.time = long(std::floor(time));
+        const std::lock_guard lock(mutex);
+        frames.push_back(frame);
+    }
+}
+
 } // namespace
 
 long wayland_clock_ms()
@@ -304,7 +327,10 @@ SwayDesktop::SwayDesktop()
                   "subscribing to sway's window events", "success",
                   reply ? reply->payload : "no answer");
     window_follower_ = std::thread([this] { follow_windows(); });
-    screen_follower_ = std::thread([this] { follow_screen(); });
+    screen_follower_ = std::thread([this] {
+        follow_counts(recorder_, std::array{&Frame::password, &Frame::alarm, &Frame::popup}, mutex_,
+                      frames_);
+    });
 }
 
 SwayDesktop::~SwayDesktop()
@@ -352,20 +378,6 @@ void SwayDesktop::take_window_event(const std::string& payload)
     }
     if (change == "close")
         window->gone = time;
-}
-
-void SwayDesktop::follow_screen()
-{
-    while (const std::optional<std::string> line = recorder_.read_line()) {
-        double time = 0;
-        Frame frame;
-        if (std::sscanf(line->c_str(), "%lf %ld %ld %ld", &time, &frame.password, &frame.alarm,
-                        &frame.popup) != 4)
-            continue;
-        frame.time = long(std::floor(time));
-        const std::lock_guard lock(mutex_);
-        frames_.push_back(frame);
-    }
 }
 
 void SwayDesktop::catch_up()
@@ -600,10 +612,15 @@ std::vector<Band> SwayDesktop::bands(WindowId window, unsigned long rgb)
 
 RecordedDesktop::RecordedDesktop(Kind kind)
     : kind_(kind),
-      recorder_(
-          {environment(kind == Kind::gnome_shell ? "GNOME_SCREEN_RECORD" : "KWIN_SCREEN_RECORD"),
-           "--colour", "00ff88", "--colour", "8b0000", "--green-tint"}),
-      screen_follower_([this] { follow_screen(); })
+      recorder_(kind == Kind::gnome_shell
+                    ? std::vector<std::string>{"tail", "--follow", "--lines=+1",
+                                               environment("SCREEN_READ_FILE")}
+                    : std::vector<std::string>{environment("KWIN_SCREEN_RECORD"), "--colour",
+                                               "00ff88", "--colour", "8b0000", "--green-tint"}),
+      screen_follower_([this] {
+          follow_counts(recorder_, std::array{&Frame::password, &Frame::alarm, &Frame::green_tint},
+                        mutex_, frames_);
+      })
 {
 }
 
@@ -632,20 +649,6 @@ std::string RecordedDesktop::name() const
 const char* RecordedDesktop::shown_name() const
 {
     return kind_ == Kind::gnome_shell ? "GNOME Shell" : "KWin";
-}
-
-void RecordedDesktop::follow_screen()
-{
-    while (const std::optional<std::string> line = recorder_.read_line()) {
-        double time = 0;
-        Frame frame;
-        if (std::sscanf(line->c_str(), "%lf %ld %ld %ld", &time, &frame.password, &frame.alarm,
-                        &frame.green_tint) != 4)
-            continue;
-        frame.time = long(std::floor(time));
-        const std::lock_guard lock(mutex_);
-        frames_.push_back(frame);
-    }
 }
 
 void RecordedDesktop::start(const std::vector<std::string>& command, const std::string& directory)

@@ -2,8 +2,8 @@
 // The driver on the headless Wayland desktops of tests/desktops/wayland_desktop.sh. On sway: its
 // IPC for the program's windows and the focus, grim for a window's pixels, and
 // wayland-screen-record for what the screen showed when. On GNOME Shell and KWin, which list no
-// windows to it: keys, time for the program to settle, and their screen recorders for what each
-// press showed.
+// windows to it: keys, time for the program to settle, and what their screens showed of each
+// press, as GNOME Shell reads it at each of its frames and as KWin's screenshots show it.
 #pragma once
 
 #include "child_process.h"
@@ -117,7 +117,6 @@ private:
     };
 
     void follow_windows();
-    void follow_screen();
     void take_window_event(const std::string& payload);
     // Returns once every window event that sway sent before now has been taken in.
     void catch_up();
@@ -147,7 +146,13 @@ private:
 };
 
 // GNOME Shell and KWin, which list no windows to this driver: keys, time for the program to settle,
-// and a screen recorder for what each press showed.
+// and a reader of the screen for what each press showed. On GNOME Shell the reader is the shell
+// itself (tests/desktops/gnome-shell-43/extension.js): at each frame it paints, the pixels of the
+// box that holds the program's pop-ups and alarm windows, fading ones included, so that no frame
+// goes unread however busy the machine; its screen cast sent only some of its frames under load,
+// and missed passwords that the shell showed in a frame or two. It cannot tell one window's pixels
+// from another's in the box, nor see the rest of the screen. On KWin, workspace screenshots taken
+// as fast as KWin gives them, which may fall between two frames.
 class RecordedDesktop final : public WaylandDesktop {
 public:
     enum class Kind { gnome_shell, kwin };
@@ -177,7 +182,8 @@ public:
     WindowId main_window() const override { return 0; }
 
 private:
-    // One line of the screen recorder: the counts of the colours it was started with.
+    // One line of the reader: the counts of the colours it was started with, on GNOME Shell those
+    // of the box where the program's windows are, on KWin of the whole screen.
     struct Frame {
         long time = 0;
         long password = 0;
@@ -187,7 +193,6 @@ private:
 
     // "GNOME Shell" or "KWin".
     const char* shown_name() const;
-    void follow_screen();
 
     Kind kind_;
     process::Child recorder_;

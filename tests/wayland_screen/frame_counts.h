@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What gnome-screen-record and kwin-screen-record share: their options, and one output line per
-// frame of 32-bit pixels, 0xAARRGGBB words, with the counts of the colours asked for.
+// kwin-screen-record's options, and its output: one line per frame of 32-bit pixels, 0xAARRGGBB
+// words, with the counts of the colours asked for.
 #pragma once
 
 #include <cstdint>

@@ -124,7 +124,8 @@ bool X11Display::click_if_on_top(Window window, int x, int y)
     int root_y = 0;
     XTranslateCoordinates(display_, root_, root_, screen_x, screen_y, &root_x, &root_y, &top);
     const bool on_top =
-        top != None && top == frame_of(window) && screen_shows(window, x, y, screen_x, screen_y);
+        top != None && top == frame_of(window) &&
+        (!compositor_takes_clicks() || screen_shows(window, x, y, screen_x, screen_y));
     if (on_top) {
         XTestFakeMotionEvent(display_, -1, screen_x, screen_y, CurrentTime);
         XTestFakeButtonEvent(display_, 1, True, CurrentTime);
@@ -222,18 +223,23 @@ std::string X11Display::window_class(Window window) const
 
 Window X11Display::active_window() const
 {
+    return root_window_property("_NET_ACTIVE_WINDOW");
+}
+
+Window X11Display::root_window_property(const char* name) const
+{
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long left = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, root_, XInternAtom(display_, "_NET_ACTIVE_WINDOW", False), 0,
-                           1, False, XA_WINDOW, &type, &format, &count, &left, &data) != Success ||
+    if (XGetWindowProperty(display_, root_, XInternAtom(display_, name, False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &left, &data) != Success ||
         data == nullptr)
         return None;
-    const Window active = count == 1 ? *reinterpret_cast<Window*>(data) : None;
+    const Window named = count == 1 ? *reinterpret_cast<Window*>(data) : None;
     XFree(data);
-    return active;
+    return named;
 }
 
 void X11Display::send_to_window_manager(Window window, const char* message, std::vector<long> data)
@@ -334,6 +340,25 @@ bool X11Display::screen_shows(Window window, int x, int y, int screen_x, int scr
     const image::Image drawn = capture(window, x - half, y - half, side, side);
     const image::Image shown = capture(root_, screen_x - half, screen_y - half, side, side);
     return !drawn.pixels.empty() && drawn.pixels == shown.pixels;
+}
+
+bool X11Display::compositor_takes_clicks() const
+{
+    const Window check = root_window_property("_NET_SUPPORTING_WM_CHECK");
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (check == None ||
+        XGetWindowProperty(display_, check, XInternAtom(display_, "_NET_WM_NAME", False), 0, 64,
+                           False, XInternAtom(display_, "UTF8_STRING", False), &type, &format,
+                           &count, &left, &data) != Success ||
+        data == nullptr)
+        return false;
+    const std::string name(reinterpret_cast<const char*>(data), format == 8 ? count : 0);
+    XFree(data);
+    return name == "GNOME Shell" || name == "Mutter";
 }
 
 bool X11Display::is_frame(Window window) const

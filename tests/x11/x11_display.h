@@ -39,10 +39,11 @@ public:
     void park_pointer();
     // Presses and releases pointer button 1 where the pointer is.
     void click();
-    // Clicks (x, y) of `window` if no other window covers it and the screen shows there what the
-    // window draws: false, and no click, if not. A compositor may still draw a window closed, as
-    // it fades it out, and GNOME Shell drops a click on it. With the server grabbed nothing can be
-    // mapped over it between look and click.
+    // Clicks (x, y) of `window` if no other window covers it and, under mutter, the screen shows
+    // there what the window draws: false, and no click, if not. mutter, under GNOME Shell too,
+    // still draws a window closed as it fades it out and drops a click on it; elsewhere the X
+    // server gives the click to the window on top, whatever a compositor still shows. With the
+    // server grabbed nothing can be mapped over it between look and click.
     bool click_if_on_top(Window window, int x, int y);
     // Presses the keys named in `chord` (key symbols such as "Control_L", "q") in order and
     // releases them in reverse.
@@ -82,10 +83,15 @@ private:
     void send_to_window_manager(Window window, const char* message, std::vector<long> data);
     void fake_keys(const std::vector<std::string>& chord);
     Window frame_of(Window window) const;
+    // The window that the root window's property `name` names, or None.
+    Window root_window_property(const char* name) const;
     int viewable_below(Window window, const std::string& title) const;
     // Whether the screen shows around (x, y) of `window`, at (screen_x, screen_y) of the root,
     // what the window draws there.
     bool screen_shows(Window window, int x, int y, int screen_x, int screen_y) const;
+    // Whether the window manager is mutter, alone or in GNOME Shell, whose compositor takes a
+    // click as what it draws there: asked at each click, as the window manager may be replaced.
+    bool compositor_takes_clicks() const;
     // Whether `window` is a window manager's frame drawn by a client of its own.
     bool is_frame(Window window) const;
 

@@ -1,14 +1,118 @@
 // SPDX-License-Identifier: MIT
-// GNOME Shell 45 and later, which load extensions as ES modules only; the same as gnome-shell-43.
+// GNOME Shell 45 and later, which load extensions as ES modules only; the same as gnome-shell-43,
+// the reads of the screen where SCREEN_READ_FILE names a file included.
+import Gio from 'gi://Gio';
 import GLib from 'gi://GLib';
+import GdkPixbuf from 'gi://GdkPixbuf';
+import Meta from 'gi://Meta';
+import Shell from 'gi://Shell';
 import St from 'gi://St';
+import System from 'system';
 
 import * as Main from 'resource:///org/gnome/shell/ui/main.js';
 import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
 
+// The counts of one PNG image of a box on the stage.
+function countColours(png, colours) {
+    const image = GdkPixbuf.Pixbuf.new_from_stream(Gio.MemoryInputStream.new_from_bytes(png), null);
+    const pixels = image.get_pixels();
+    const channels = image.get_n_channels();
+    const rowstride = image.get_rowstride();
+    const counts = colours.map(() => 0);
+    let tint = 0;
+    for (let y = 0; y < image.get_height(); y++) {
+        const end = y * rowstride + image.get_width() * channels;
+        for (let at = y * rowstride; at < end; at += channels) {
+            const red = pixels[at];
+            const green = pixels[at + 1];
+            const blue = pixels[at + 2];
+            const rgb = (red << 16) | (green << 8) | blue;
+            for (let index = 0; index < colours.length; index++) {
+                if (rgb === colours[index])
+                    counts[index]++;
+            }
+            if (green >= red + 16 && green >= blue + 16)
+                tint++;
+        }
+    }
+    return [...counts, tint];
+}
+
+class ScreenReads {
+    constructor(path, titles, colours) {
+        this._file = Gio.File.new_for_path(path).append_to(Gio.FileCreateFlags.NONE, null);
+        this._titles = titles;
+        this._colours = colours;
+        this._shown = null;
+        this._pending = new Set();
+        // Painting the stage again while it paints a frame holds up the frames that follow: the
+        // frame is read once painted, before anything can change the stage.
+        this._painted = global.stage.connect('after-paint', () => {
+            const time = GLib.get_monotonic_time() / 1000;
+            GLib.idle_add(GLib.PRIORITY_HIGH, () => {
+                this._read(time);
+                return GLib.SOURCE_REMOVE;
+            });
+        });
+    }
+
+    // A window's actor stays on the stage while its closing animation runs, after the window is
+    // gone: the stage's children are read, not the shell's list of windows.
+    _read(time) {
+        const actors = global.window_group.get_children().filter(actor =>
+            actor instanceof Meta.WindowActor && this._titles.test(actor.meta_window?.get_title()));
+        const shown = actors.length > 0;
+        if (!shown && this._shown !== false)
+            this._write(time, this._colours.map(() => 0).concat(0));
+        this._shown = shown;
+        if (!shown)
+            return;
+        const left = Math.max(0, Math.min(...actors.map(actor => Math.floor(actor.x))));
+        const top = Math.max(0, Math.min(...actors.map(actor => Math.floor(actor.y))));
+        const right = Math.min(global.stage.width,
+            Math.max(...actors.map(actor => Math.ceil(actor.x + actor.width))));
+        const bottom = Math.min(global.stage.height,
+            Math.max(...actors.map(actor => Math.ceil(actor.y + actor.height))));
+        if (right <= left || bottom <= top)
+            return;
+        const png = Gio.MemoryOutputStream.new_resizable();
+        // The box is painted now; its image is encoded in a thread, and the screenshot held until
+        // then, for one collected with its task pending would call back during the collection.
+        const screenshot = new Shell.Screenshot();
+        this._pending.add(screenshot);
+        screenshot.screenshot_area(left, top, right - left, bottom - top, png,
+            (_, result) => {
+                this._pending.delete(screenshot);
+                screenshot.screenshot_area_finish(result);
+                png.close(null);
+                if (!this._file.is_closed())
+                    this._write(time, countColours(png.steal_as_bytes(), this._colours));
+                // The pixels just counted are collected at once: left to pile up they start the
+                // collector's slices among the shell's own work, where GJS drops every callback,
+                // such as the shell's own for a window being mapped, which then never shows.
+                System.gc();
+            });
+    }
+
+    _write(time, counts) {
+        this._file.write_all(new TextEncoder().encode(`${time.toFixed(3)} ${counts.join(' ')}\n`),
+            null);
+    }
+
+    stop() {
+        global.stage.disconnect(this._painted);
+        this._file.close(null);
+    }
+}
+
 export default class AnimationsAsOnHardware extends Extension {
     enable() {
         St.Settings.get().uninhibit_animations();
+        const reads = GLib.getenv('SCREEN_READ_FILE');
+        if (reads) {
+            this._reads = new ScreenReads(reads, new RegExp(GLib.getenv('SCREEN_READ_TITLES')),
+                GLib.getenv('SCREEN_READ_COLOURS').split(' ').map(colour => parseInt(colour, 16)));
+        }
         this._leaving = GLib.timeout_add(GLib.PRIORITY_DEFAULT, 50, () => {
             if (Main.layoutManager._startingUp)
                 return GLib.SOURCE_CONTINUE;
@@ -27,6 +131,8 @@ export default class AnimationsAsOnHardware extends Extension {
     disable() {
         if (this._leaving)
             GLib.source_remove(this._leaving);
+        this._reads?.stop();
+        this._reads = null;
         St.Settings.get().inhibit_animations();
     }
 }
